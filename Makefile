@@ -1,0 +1,32 @@
+# The two commands of the README.  Each does its own set-up on a fresh Debian machine.
+JOBS ?= $(shell nproc)
+
+.PHONY: demo check deps build release sanitize test-release test-sanitize bench package clean
+
+demo: deps release
+	@scripts/demo.sh build/release/bin
+
+check: deps test-release test-sanitize
+
+deps:
+	@scripts/install-deps.sh
+
+release:
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+sanitize:
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+
+test-release: release
+	@scripts/with-test-services.sh ctest --preset release -j $(JOBS)
+
+test-sanitize: sanitize
+	@scripts/with-test-services.sh ctest --preset sanitize -j $(JOBS)
+
+bench: deps release
+	@scripts/bench.sh build/release
+
+clean:
+	rm -rf build

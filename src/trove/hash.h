@@ -1,0 +1,50 @@
+// The shared hash tables (module win32hash): string-to-string tables with case-insensitive
+// keys that keep every value in insertion order, all inside one shared block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trove {
+
+enum trv_hash_table_number : int {
+    TRV_HASH_CNF = 0,
+    TRV_HASH_DB = 1,
+    TRV_HASH_ALIAS_DB = 2,
+    TRV_HASH_FONTMAP = 3,
+    TRV_HASH_LINKS = 4,
+    TRV_HASH_URL_FILES = 6,
+};
+
+/// A table handle: the table's number. It stays valid when the block grows and is remapped,
+/// since every operation resolves the number under the lock. `number < 0` is "no table".
+struct hash_table {
+    int number = -1;
+    explicit operator bool() const { return number >= 0; }
+};
+
+void hash_memory_init();
+void hash_memory_init_done();
+bool hash_memory_lock(bool force);
+void hash_memory_unlock();
+uint32_t hash_memory_alloc(uint32_t bytes);
+hash_table hash_get_table(int number);
+hash_table hash_create(uint32_t buckets, int number);
+uint32_t hash_string(hash_table table, std::string_view key);
+void hash_insert(hash_table table, std::string_view key, std::string_view value);
+/// Every value of key, in insertion order; empty when there is none.
+std::vector<std::string> hash_lookup(hash_table table, std::string_view key);
+void hash_print(hash_table table, bool summary_only);
+void hash_map(int number, void (*fn)(const char *key, const char *value));
+void hash_save_strings(const std::vector<std::string> &strings);
+std::vector<std::string> hash_restore_strings();
+/// Marks a table that holds nothing (its bucket offset set to 0).
+void hash_mark_unusable(hash_table table);
+bool hash_is_usable(hash_table table);
+
+/// Set while the lookups of directory link counts are traced, so values print as numbers.
+extern bool hash_lookup_numeric;
+
+}  // namespace trove
