@@ -15,5 +15,7 @@ std::optional<std::vector<std::string>> trv_db_search(std::string_view name,
                                                       std::string_view element, bool find_all);
 /// Adds a generated file to the ls-R table.
 void trv_db_insert(std::string_view path);
+/// Starts the database directory list afresh from the strings a reused shared block saved.
+void trv_db_restore_dir_list(const std::vector<std::string> &dirs);
 
 }  // namespace trove
