@@ -1,0 +1,8 @@
+// Encodings (being written).
+#include "metrix/model.h"
+
+namespace metrix {
+
+void read_encodings() {}
+
+}  // namespace metrix

@@ -1,0 +1,177 @@
+// The converter's model: settings, characters and the tables every step of a conversion reads
+// and fills. The converter runs one conversion per process, so its state is process-global, as
+// plain records and fixed 256-entry tables indexed by character code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace metrix {
+
+// ---- settings (command line) ------------------------------------------------------------------
+
+/// The command-line settings, filled by `parse_args` and read by every step.
+struct conversion_options {
+    std::string afm_name;     ///< as typed, ".afm" appended when it has no suffix
+    std::string output_base;  ///< TFM name without directory and suffix
+    std::string title_text;   ///< program name, AFM argument and the option words
+    int vpl_level = 0;        ///< 0 no VPL, 1 plain, 2 or more with small caps
+    bool octal_codes = false;
+    bool only_encoded = false;
+    float efactor = 1.0f;
+    std::optional<std::string> efactor_text;  ///< the -e argument exactly as typed
+    float slant = 0.0f;
+    std::optional<std::string> slant_text;  ///< the -s argument exactly as typed
+    float smallcaps_scale = 0.8f;
+    std::optional<std::string> ps_encoding_file;
+    std::optional<std::string> out_encoding_file;
+    /// The output streams the writers write into. They are temporaries beside the final files;
+    /// the driver checks every write, and only a successful run renames them into place, so the
+    /// writers need neither flush nor close them.
+    std::FILE *tfm_file = nullptr;
+    std::FILE *vpl_file = nullptr;
+};
+
+extern conversion_options options;
+
+// ---- characters -------------------------------------------------------------------------------
+
+struct adobe_char;
+
+/// A ligature of the character that holds it with `successor`.
+struct lig_entry {
+    std::string successor;
+    std::string substitute;
+    int16_t operation = 0;  ///< index into lig_op_symbols / lig_op_keywords
+    int16_t boundary = 0;   ///< 1 when the successor is the right boundary "||"
+};
+
+/// A kern pair with the holding character on the left.
+struct kern_entry {
+    std::string successor;
+    int amount = 0;  ///< already transformed
+};
+
+/// A part of a composite character.
+struct pcc_entry {
+    std::string name;
+    int dx = 0;  ///< transformed
+    int dy = 0;
+};
+
+/// A character that takes over the kerns of the character whose `kern_like` holds it.
+struct kern_alias {
+    adobe_char *character = nullptr;
+};
+
+/// One character of the AFM file (or the boundary pseudo-character "||"). Lists marked
+/// "newest first" receive new elements at the front; iterate them from begin() for list order.
+struct adobe_char {
+    int adobe_code = -1;  ///< code in the raw font, -1 or 0..255 only
+    int tex_code = -1;    ///< first output code in the virtual font
+    int width = -1;
+    std::string name;  ///< set through name_char(), which keeps the name index right
+    int llx = -1, lly = -1, urx = -1, ury = -1;
+    std::deque<lig_entry> ligs;                                                ///< newest first
+    std::deque<kern_entry> kerns;                                              ///< newest first
+    std::deque<kern_alias> kern_like;                                          ///< newest first
+    std::vector<pcc_entry> parts;                                              ///< file order
+    int width_index = 0, height_index = 0, depth_index = 0, italic_index = 0;  ///< TFM tables
+};
+
+/// All characters in list order: newest first until assign_codes reverses the list with
+/// reverse_char_list(). The records themselves never move, so pointers to them stay valid.
+extern std::deque<adobe_char *> char_list;
+/// Raw-font code to character, none where empty.
+extern std::array<adobe_char *, 256> adobe_by_code;
+
+/// A new character with the initial values, put at the front of `char_list`.
+adobe_char *new_char();
+/// Gives the newest character (the one at the front of `char_list`) its name; names are looked
+/// up through an index, which this keeps in step.
+void name_char(adobe_char &character, std::string name);
+/// The first character in `char_list` order with exactly this name, or nullptr. Answered from
+/// the name index in constant time.
+adobe_char *lookup_char(std::string_view name);
+/// Reverses `char_list` and refreshes the name index, so that lookup_char then finds the
+/// first-created of equally named characters. assign_codes must use this (not std::reverse).
+void reverse_char_list();
+/// Rebuilds the name index from `char_list`; needed only after reordering the list by hand.
+void rebuild_char_index();
+
+// ---- font values ------------------------------------------------------------------------------
+
+extern std::string font_name;      ///< "Unknown" until FontName
+extern std::string coding_scheme;  ///< "Unspecified" until EncodingScheme or -p
+extern int x_height;               ///< 400 until XHeight; never scaled
+extern float italic_angle;         ///< degrees
+extern bool fixed_pitch;
+extern int font_space;  ///< interword space, set by the driver after reading the AFM
+
+// ---- encodings and LIGKERN --------------------------------------------------------------------
+
+/// An encoding: its name (the first token without "/") and 256 glyph names ("" when none).
+struct encoding_vector {
+    std::string name;
+    std::array<std::string, 256> names;
+};
+
+/// The PostScript vector (none without -p/-T) and the output vector (always set by
+/// read_encodings, the built-in "TeX text" without -t/-T).
+extern std::optional<encoding_vector> ps_vector;
+extern encoding_vector out_vector;
+/// The LIGKERN boundary character, -1 when none was assigned.
+extern int boundary_char;
+
+/// Ligature operations by index: the LIGKERN operator and the VPL keyword.
+inline constexpr std::array<const char *, 8> lig_op_symbols = {"=:",   "|=:",  "|=:>",  "=:|",
+                                                               "=:|>", "|=:|", "|=:|>", "|=:|>>"};
+inline constexpr std::array<const char *, 8> lig_op_keywords = {
+    "LIG", "/LIG", "/LIG>", "LIG/", "LIG/>", "/LIG/", "/LIG/>", "/LIG/>>"};
+
+// ---- output codes, small caps, TFM ------------------------------------------------------------
+
+/// Output code to character, none where empty.
+extern std::array<adobe_char *, 256> tex_by_code;
+/// The next output code of a character placed at several codes, -1 at the end of a chain.
+extern std::array<int, 256> next_code;
+extern std::array<adobe_char *, 256> smallcap_upper;
+extern std::array<adobe_char *, 256> smallcap_lower;
+/// The TFM word buffer, 10000 zeroed words after the driver's start.
+extern std::vector<uint32_t> tfm_words;
+/// slant - efactor * tan(italic_angle), computed by build_tfm and repeated in the VPL file.
+extern double slant_value;
+
+/// Back to the state before any argument was read (tests run many conversions per process).
+void reset_model();
+
+// ---- operations -------------------------------------------------------------------------------
+
+/// The converter's message routine: the message, then the current input line and a caret under
+/// the scan position, on stderr. A message beginning with "!" removes the unfinished outputs and
+/// ends the program with status 1; any other message is a warning and returns.
+void conv_error(std::string_view message);
+/// round(x * efactor + y * slant), halves away from zero. A result outside 32 bits is fatal
+/// ("! transformed value out of range"), so callers get a valid int or no return. Differences
+/// of results (urx - width, -lly, sums of moves) can still exceed 32 bits: compute them wider.
+int transform(int x, int y);
+
+/// Reads the whole AFM file, then closes it.
+void read_afm(std::FILE *stream);
+/// Reads the PostScript encoding (re-encoding the raw font) and the output encoding.
+void read_encodings();
+
+// Steps of the writers' side.
+void build_tfm();
+void write_tfm();
+void assign_codes();
+void make_smallcaps();
+void write_vpl();
+
+}  // namespace metrix
