@@ -14,6 +14,15 @@ enum class fs_result { ok, not_found, error };
 struct file_attributes {
     bool is_directory = false;
     uint64_t link_count = 0;
+    /// On this file system a directory's link count is 2 plus its subdirectories.
+    bool links_count_subdirectories = false;
+    /// The directory's entries may be listed.
+    bool listable = false;
+    /// Identity of the object, to tell a directory met again through a symbolic link.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    /// The system's error number when the query failed.
+    int error = 0;
 };
 
 struct directory_entry {
@@ -21,15 +30,24 @@ struct directory_entry {
     /// Known without a further query (from the listing itself); false when unknown or not one.
     bool is_directory = false;
     bool type_known = false;
+    /// A symbolic link; its target's identity is in device and inode when it is a directory.
+    bool is_link = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 class file_system {
-public:
+  public:
     virtual ~file_system() = default;
+    /// Attributes of the name, symbolic links followed.
     virtual fs_result attributes(const std::string &name, file_attributes &out) = 0;
-    /// An existing name that is not a directory and that this process may read.
-    virtual bool readable_file(const std::string &name) = 0;
-    virtual fs_result list_directory(const std::string &name, std::vector<directory_entry> &out) = 0;
+    /// ok for an existing name that is not a directory and that this process may read;
+    /// otherwise error is the system's error number (EISDIR for a directory).
+    virtual fs_result readable_file(const std::string &name, int &error) = 0;
+    /// The entries of a directory in the file system's order, "." and ".." left out; a
+    /// symbolic link to a directory is a directory.
+    virtual fs_result list_directory(const std::string &name,
+                                     std::vector<directory_entry> &out) = 0;
     virtual std::FILE *open(const std::string &name, const char *mode) = 0;
 };
 
