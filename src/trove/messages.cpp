@@ -1,0 +1,49 @@
+// The three message forms every module of the library writes, and the names they carry.
+#include "trove/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace trove {
+
+uint32_t trv_debug = 0;
+std::string trv_invocation_name;
+std::string trv_program_name;
+
+void trv_fatal(const char *format, ...) {
+    std::fprintf(stderr, "%s: fatal: ", trv_invocation_name.c_str());
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs(".\n", stderr);
+    std::exit(1);
+}
+
+void trv_warning(const char *format, ...) {
+    std::fputs("warning: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs(".\n", stderr);
+    std::fflush(stderr);
+}
+
+void trv_trace(const char *format, ...) {
+    std::fputs("trvdebug:", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fflush(stderr);
+}
+
+void trv_assertion_failed(const char *module, const char *condition) {
+    std::fprintf(stderr, "%s: assertion failed: %s\n", module, condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace trove

@@ -1,0 +1,53 @@
+#include "trove/traced_open.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "trove/messages.h"
+#include "url/fetch.h"
+
+namespace trove {
+
+namespace {
+
+bool is_url(const char *name) {
+    const size_t n = std::strlen(name);
+    return (n >= 7 && std::strncmp(name, "ftp://", 6) == 0) ||
+           (n >= 8 && std::strncmp(name, "http://", 7) == 0);
+}
+
+// The stream's address identifies it in both traces, so a close pairs with its open.
+unsigned long stream_identity(const std::FILE *stream) {
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(stream));
+}
+
+std::FILE *open_url(const char *name, const char *mode) {
+    std::fprintf(stderr, "Downloading %s\n", name);
+    const auto local = trv_fetch_url(name);
+    if (!local) {
+        return nullptr;
+    }
+    return std::fopen(local->c_str(), mode);
+}
+
+}  // namespace
+
+std::FILE *trv_traced_fopen(const char *name, const char *mode) {
+    std::FILE *stream = is_url(name) ? open_url(name, mode) : std::fopen(name, mode);
+    if (trv_debugging(TRV_DEBUG_FOPEN)) {
+        trv_trace("fopen(%s, %s) => 0x%lx\n", name, mode, stream_identity(stream));
+    }
+    return stream;
+}
+
+}  // namespace trove
+
+// Defined at global scope: the library and its C interface share this one function.
+TRV_API int trv_traced_fclose(std::FILE *stream) {
+    const unsigned long identity = trove::stream_identity(stream);
+    const int result = std::fclose(stream);
+    if (trove::trv_debugging(TRV_DEBUG_FOPEN)) {
+        trove::trv_trace("fclose(0x%lx) => %d\n", identity, result);
+    }
+    return result;
+}
