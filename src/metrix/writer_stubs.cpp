@@ -4,8 +4,6 @@
 
 namespace metrix {
 
-void build_tfm() {}
-void write_tfm() {}
 void assign_codes() {}
 void make_smallcaps() {}
 void write_vpl() {}

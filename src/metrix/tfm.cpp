@@ -1,0 +1,302 @@
+// TFM construction and writer. The TFM file describes the raw font only: it carries no
+// lig/kern program, kerns or extensible characters, which live in the VPL file.
+#include "metrix/tfm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "metrix/model.h"
+
+namespace metrix {
+namespace {
+
+constexpr int kHeaderWords = 17;
+constexpr int kParams = 6;
+constexpr uint32_t kDesignSize = 0x00A00000;  // 10.0 points
+constexpr int64_t kEnd = std::numeric_limits<int32_t>::max();
+constexpr const char *kTooLarge = "! value too large for tfm file";
+
+bool fits_int32(int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// trunc(v) as a 32-bit value; values beyond 32 bits (or no number at all) are fatal.
+int32_t truncated(double v) {
+    double t = std::trunc(v);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) {
+        conv_error(kTooLarge);
+        return 0;
+    }
+    return int32_t(t);
+}
+
+// Dimension values (width, height, depth, italic correction) of the characters, each table
+// holding distinct values with the zero entry first.
+struct dimension_table {
+    std::vector<int64_t> values{0};
+    size_t search_from = 0;  // the width table never reuses the zero entry
+
+    int index_of(int64_t v) {
+        auto at = std::find(values.begin() + std::ptrdiff_t(search_from), values.end(), v);
+        if (at == values.end()) {
+            values.push_back(v);
+            return int(values.size() - 1);
+        }
+        return int(at - values.begin());
+    }
+};
+
+struct raw_code_range {
+    int bc = 256, ec = -1;
+};
+
+raw_code_range raw_codes() {
+    raw_code_range r;
+    for (int c = 0; c < 256; ++c) {
+        if (adobe_by_code[size_t(c)] != nullptr) {
+            r.bc = std::min(r.bc, c);
+            r.ec = c;
+        }
+    }
+    return r;
+}
+
+template <typename Fn>
+void for_each_raw_char(const raw_code_range &r, Fn fn) {
+    for (int c = r.bc; c <= r.ec; ++c) {
+        if (adobe_char *ch = adobe_by_code[size_t(c)]) {
+            fn(*ch);
+        }
+    }
+}
+
+// Fails early, before the tables are merged, on a value no fix_word can hold.
+void check_dimension(int64_t v) {
+    (void)to_fix_word(v);
+}
+
+int64_t italic_of(const adobe_char &ch) {
+    return std::max<int64_t>(int64_t(ch.urx) - ch.width, 0);
+}
+
+void build_widths(const raw_code_range &r, dimension_table &t) {
+    t.search_from = 1;
+    for_each_raw_char(r, [&](adobe_char &ch) {
+        check_dimension(ch.width);
+        ch.width_index = t.index_of(ch.width);
+    });
+    if (t.values.size() > 256) {
+        conv_error("! 256 chars with different widths");
+    }
+}
+
+// One of the tables TeX limits in size: values are merged until the table fits.
+template <typename Value, typename Index>
+void build_limited(const raw_code_range &r, dimension_table &t, int limit, Value value,
+                   Index index) {
+    for_each_raw_char(r, [&](adobe_char &ch) {
+        int64_t v = value(ch);
+        check_dimension(v);
+        index(ch) = t.index_of(v);
+    });
+    if (t.values.size() > size_t(limit)) {
+        std::vector<int> moved = remap_dims(t.values, limit);
+        for_each_raw_char(r, [&](adobe_char &ch) { index(ch) = moved[size_t(index(ch))]; });
+    }
+}
+
+uint32_t char_info(const adobe_char &ch) {
+    return uint32_t(ch.width_index) << 24 | uint32_t(ch.height_index) << 20 |
+           uint32_t(ch.depth_index) << 16 | uint32_t(ch.italic_index) << 10;
+}
+
+int32_t slant_parameter() {
+    slant_value = double(options.slant) -
+                  double(options.efactor) * std::tan(double(italic_angle) * (3.1415926535 / 180));
+    return truncated(slant_value * 1048576.0 + 0.5);
+}
+
+std::vector<int32_t> parameters() {
+    double e = options.efactor;
+    int32_t slant = slant_parameter();
+    int32_t stretch = fixed_pitch ? 0 : to_fix_word(truncated(e * 300 + 0.5));
+    int32_t shrink = fixed_pitch ? 0 : to_fix_word(truncated(e * 100 + 0.5));
+    return {slant,  to_fix_word(font_space), stretch,
+            shrink, to_fix_word(x_height),   to_fix_word(truncated(e * 1000 + 0.5))};
+}
+
+struct tfm_tables {
+    raw_code_range range;
+    dimension_table widths, heights, depths, italics;
+};
+
+void append_fix_words(std::vector<uint32_t> &words, const dimension_table &t) {
+    for (int64_t v : t.values) {
+        words.push_back(uint32_t(to_fix_word(v)));
+    }
+}
+
+// The whole file, counts first, as 32-bit words.
+void assemble(const tfm_tables &t, const std::vector<int32_t> &params) {
+    int chars = t.range.ec - t.range.bc + 1;
+    int nw = int(t.widths.values.size()), nh = int(t.heights.values.size());
+    int nd = int(t.depths.values.size()), ni = int(t.italics.values.size());
+    int lf = 6 + kHeaderWords + chars + nw + nh + nd + ni + kParams;
+    int counts[12] = {lf, kHeaderWords, t.range.bc, t.range.ec, nw, nh, nd, ni, 0, 0, 0, kParams};
+    tfm_words.assign(6 + kHeaderWords, 0);
+    for (size_t i = 0; i < 12; i += 2) {
+        tfm_words[i / 2] = uint32_t(counts[i] & 0xffff) << 16 | uint32_t(counts[i + 1] & 0xffff);
+    }
+    tfm_words[6] = tfm_checksum();
+    tfm_words[7] = kDesignSize;
+    pack_bcpl(tfm_words, 8, 10, coding_scheme, 39);
+    pack_bcpl(tfm_words, 18, 5, font_name, 19);
+    for (int c = t.range.bc; c <= t.range.ec; ++c) {
+        const adobe_char *ch = adobe_by_code[size_t(c)];
+        tfm_words.push_back(ch != nullptr ? char_info(*ch) : 0);
+    }
+    for (const dimension_table *d : {&t.widths, &t.heights, &t.depths, &t.italics}) {
+        append_fix_words(tfm_words, *d);
+    }
+    for (int32_t p : params) {
+        tfm_words.push_back(uint32_t(p));
+    }
+}
+
+void put_word(uint32_t w) {
+    unsigned char bytes[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16),
+                              (unsigned char)(w >> 8), (unsigned char)w};
+    if (std::fwrite(bytes, 1, 4, options.tfm_file) != 4) {
+        conv_error("! can't write tfm output file");
+    }
+}
+
+}  // namespace
+
+uint32_t tfm_checksum() {
+    uint32_t s1 = 0, s2 = 0;
+    for (const adobe_char *ch : adobe_by_code) {
+        if (ch == nullptr) {
+            continue;
+        }
+        s1 = ((s1 << 1) | (s1 >> 31)) ^ uint32_t(ch->width);
+        for (char b : ch->name) {
+            s2 = 3 * s2 + uint32_t(int32_t(static_cast<signed char>(b)));
+        }
+    }
+    return (s1 << 1) ^ s2;
+}
+
+int32_t to_fix_word(int64_t units) {
+    // Division and remainder truncate toward zero, so a negative value's fraction is
+    // truncated rather than rounded.
+    int64_t fix = (units / 1000) * (1 << 20) + ((units % 1000) * (1 << 20) + 500) / 1000;
+    if (!fits_int32(fix)) {
+        conv_error(kTooLarge);
+        return 0;
+    }
+    return int32_t(fix);
+}
+
+void pack_bcpl(std::vector<uint32_t> &words, size_t first, size_t count, std::string_view text,
+               size_t max) {
+    size_t n = std::min({text.size(), max, count * 4 - 1});
+    std::vector<unsigned char> bytes(count * 4, 0);
+    bytes[0] = (unsigned char)n;
+    std::copy_n(text.begin(), n, bytes.begin() + 1);
+    for (size_t w = 0; w < count; ++w) {
+        const unsigned char *b = &bytes[w * 4];
+        words[first + w] = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
+}
+
+cover_result min_cover(const std::vector<int64_t> &sorted, int64_t delta) {
+    cover_result r{1, kEnd};
+    size_t i = 0;
+    while (i < sorted.size()) {
+        ++r.count;
+        int64_t start = sorted[i];
+        while (++i < sorted.size() && sorted[i] <= start + delta) {
+        }
+        int64_t next_start = i < sorted.size() ? sorted[i] : kEnd;
+        r.next_delta = std::min(r.next_delta, next_start - start);
+    }
+    return r;
+}
+
+std::vector<int> remap_dims(std::vector<int64_t> &table, int limit) {
+    size_t n = table.size();
+    std::vector<int> moved(n);
+    std::iota(moved.begin(), moved.end(), 0);
+    if (n <= size_t(limit)) {
+        return moved;
+    }
+    std::vector<size_t> order(n - 1);
+    std::iota(order.begin(), order.end(), size_t(1));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return table[a] < table[b]; });
+    std::vector<int64_t> sorted;
+    for (size_t i : order) {
+        sorted.push_back(table[i]);
+    }
+    int64_t delta = min_cover(sorted, 0).next_delta;
+    while (min_cover(sorted, 2 * delta).count > limit) {
+        delta *= 2;
+    }
+    for (cover_result c = min_cover(sorted, delta); c.count > limit; c = min_cover(sorted, delta)) {
+        delta = c.next_delta;
+    }
+    // The final grouping merges no more entries than needed for exactly `limit` entries.
+    size_t to_merge = n - size_t(limit), merged = 0, i = 0;
+    std::vector<int64_t> result{0};
+    while (i < sorted.size()) {
+        int64_t start = sorted[i];
+        int group = int(result.size());
+        moved[order[i]] = group;
+        while (++i < sorted.size() && sorted[i] <= start + delta) {
+            moved[order[i]] = group;
+            if (++merged == to_merge) {
+                delta = 0;
+            }
+        }
+        result.push_back((start + sorted[i - 1]) / 2);
+    }
+    table = std::move(result);
+    return moved;
+}
+
+void build_tfm() {
+    tfm_tables t;
+    t.range = raw_codes();
+    if (t.range.ec < t.range.bc) {
+        conv_error("! no Adobe characters");
+        return;
+    }
+    build_widths(t.range, t.widths);
+    build_limited(
+        t.range, t.depths, 16, [](adobe_char &ch) { return -int64_t(ch.lly); },
+        [](adobe_char &ch) -> int & { return ch.depth_index; });
+    build_limited(
+        t.range, t.heights, 16, [](adobe_char &ch) { return int64_t(ch.ury); },
+        [](adobe_char &ch) -> int & { return ch.height_index; });
+    build_limited(t.range, t.italics, 64, italic_of,
+                  [](adobe_char &ch) -> int & { return ch.italic_index; });
+    assemble(t, parameters());
+}
+
+void write_tfm() {
+    if (tfm_words.empty()) {
+        return;
+    }
+    size_t words = tfm_words[0] >> 16;
+    for (size_t i = 0; i < words && i < tfm_words.size(); ++i) {
+        put_word(tfm_words[i]);
+    }
+    if (std::fflush(options.tfm_file) != 0) {
+        conv_error("! can't write tfm output file");
+    }
+}
+
+}  // namespace metrix
