@@ -44,7 +44,36 @@ std::vector<std::string> hash_restore_strings();
 void hash_mark_unusable(hash_table table);
 bool hash_is_usable(hash_table table);
 
-/// Set while the lookups of directory link counts are traced, so values print as numbers.
+/// Runs at exit: the last process to leave deletes the downloaded files and removes the
+/// block. Tests call it to detach; hash_memory_init may then attach again.
+void hash_memory_cleanup();
+/// Attaches to a block that other processes hold, without ever creating one; false when
+/// there is none (status reports).
+bool hash_memory_attach_existing();
+/// The wait for the lock, 25,000 ms unless a test shortens it.
+void hash_memory_set_lock_timeout(int milliseconds);
+
+struct hash_table_info {
+    int number = 0;
+    uint32_t buckets = 0;  ///< 0 when the table is marked unusable
+    uint32_t entries = 0;
+};
+
+struct hash_block_info {
+    bool exists = false;
+    bool created_here = false;
+    uint32_t size = 0;  ///< memory_size
+    uint32_t used = 0;  ///< first_free_address
+    std::vector<hash_table_info> tables;
+};
+
+/// The block as this process sees it, attaching to an existing one if need be.
+hash_block_info hash_block_status();
+/// "TRV_HASH_CNF", ...; "" for a number without a name.
+const char *hash_table_name(int number);
+
+/// Set while the lookups of directory link counts are traced, so values print as numbers
+/// (the decimal number a value's text begins with).
 extern bool hash_lookup_numeric;
 
 }  // namespace trove
