@@ -1,0 +1,52 @@
+// The AFM reader and the text machinery it shares with the encoding reader: the line reader
+// with its length limit, the in-place tokenizer and number parsing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "metrix/model.h"
+
+namespace metrix {
+
+/// Characters a line may hold before its terminator is stored (the terminator may follow).
+inline constexpr int max_line_chars = 255;
+
+/// The current line, zero-terminated; tokenizing cuts tokens by writing zeros into it.
+extern std::array<char, max_line_chars + 3> line_buffer;
+/// An untouched copy of the current line, shown as context by conv_error.
+extern std::string line_record;
+/// Index of the scan position in line_buffer, or no_scan.
+extern int scan_pos;
+inline constexpr int no_scan = -1;
+/// The input stream being read: the AFM file, then each encoding file; nullptr between them.
+extern std::FILE *input_stream;
+
+/// Reads the next line of input_stream; false only at the end of input with nothing read.
+bool read_line();
+/// Makes `text` the current line, as if read (the built-in LIGKERN lines).
+void set_line(std::string_view text);
+
+/// A separator is a byte whose signed 8-bit value is at most 32 (controls, blank, 128-255).
+inline bool is_separator(char c) {
+    return static_cast<signed char>(c) <= 32;
+}
+/// The token at scan_pos, cut in place; valid until the next line is read.
+std::string_view next_token();
+/// Reads a token and fails with "<text> expected: ! syntax error" unless it equals `text`.
+void expect_token(std::string_view text);
+/// Reads a token as a decimal integer: "! integer expected", or "! integer out of range".
+int integer_token();
+
+/// A decimal integer at the start of `text` (sign allowed, trailing text ignored); none when
+/// there is no digit. A value outside 32 bits is reported through `out_of_range`.
+std::optional<int> parse_int(std::string_view text, bool &out_of_range);
+/// A decimal real at the start of `text` (after leading blanks; trailing text ignored), in
+/// single precision; none when there is no number or it does not fit a float.
+std::optional<float> parse_real(std::string_view text);
+
+}  // namespace metrix

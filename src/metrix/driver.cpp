@@ -1,0 +1,98 @@
+// The conversion driver.
+#include "metrix/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "metrix/afm.h"
+#include "metrix/model.h"
+#include "metrix/options.h"
+#include "metrix/output_files.h"
+#include "trove/trove.h"
+
+namespace metrix {
+
+namespace {
+
+void out_of_memory() {
+    conv_error("! out of memory");
+}
+
+// Answers a lone --help or --version, and refuses a command without arguments.
+void answer_simple_calls(int argc, char **argv) {
+    if (argc == 1) {
+        std::fputs("metrix: Need at least one file argument.\n", stderr);
+        std::fputs("Try `metrix --help' for more information.\n", stderr);
+        std::exit(1);
+    }
+    if (argc != 2)
+        return;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        write_usage(stdout);
+        std::exit(0);
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        write_version(stdout);
+        std::exit(0);
+    }
+}
+
+void write_virtual_font() {
+    assign_codes();
+    if (options.vpl_level > 1)
+        make_smallcaps();
+    write_vpl();
+    check_output(options.vpl_file);
+}
+
+}  // namespace
+
+void settle_font_space() {
+    if (adobe_char *space = lookup_char("space")) {
+        font_space = space->width;
+    } else if (adobe_by_code[32] != nullptr) {
+        font_space = adobe_by_code[32]->width;
+    } else {
+        font_space = transform(500, 0);
+    }
+}
+
+std::string map_line() {
+    std::string line = options.output_base + " " + font_name;
+    if (options.slant_text || options.efactor_text || options.ps_encoding_file) {
+        line += " \"";
+        if (options.slant_text)
+            line += " " + *options.slant_text + " SlantFont";
+        if (options.efactor_text)
+            line += " " + *options.efactor_text + " ExtendFont";
+        if (options.ps_encoding_file)
+            line += " " + ps_vector->name + " ReEncodeFont";
+        line += " \"";
+        if (options.ps_encoding_file)
+            line += " <" + *options.ps_encoding_file;
+    }
+    return line + "\n";
+}
+
+int metrix_main(int argc, char **argv) {
+    std::set_new_handler(out_of_memory);
+    trv_initialize(argv[0], "metrix");
+    answer_simple_calls(argc, argv);
+    next_code.fill(-1);
+    tfm_words.assign(10000, 0);
+    std::FILE *afm = parse_args(argc, argv);
+    read_afm(afm);
+    settle_font_space();
+    read_encodings();
+    build_tfm();
+    write_tfm();
+    check_output(options.tfm_file);
+    std::fputs(map_line().c_str(), stdout);
+    if (options.vpl_level != 0)
+        write_virtual_font();
+    commit_outputs();
+    return 0;
+}
+
+}  // namespace metrix

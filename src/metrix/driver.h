@@ -1,0 +1,15 @@
+// The conversion driver: the steps of a conversion in their fixed order.
+#pragma once
+
+#include <string>
+
+namespace metrix {
+
+/// The program: runs one conversion and returns its exit status (failures exit earlier).
+int metrix_main(int argc, char **argv);
+/// The font-map line, with its line break.
+std::string map_line();
+/// Sets font_space: the width of "space", else of code 32, else transform(500, 0).
+void settle_font_space();
+
+}  // namespace metrix

@@ -1,0 +1,19 @@
+// PostScript encoding files: a literal name, "[", 256 literal glyph names, "]".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "metrix/model.h"
+
+namespace metrix {
+
+/// The vector of `file`, or the built-in "TeX text" with the built-in LIGKERN lines when none.
+encoding_vector read_encoding(const std::optional<std::string> &file);
+/// The next token of the encoding file being read; LIGKERN comments are applied as their lines
+/// are read.
+std::string encoding_token();
+/// The built-in output vector "TeX text".
+encoding_vector builtin_encoding();
+
+}  // namespace metrix

@@ -1,0 +1,202 @@
+// Option parsing and the texts of --help and --version.
+#include "metrix/options.h"
+
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "metrix/afm.h"
+#include "metrix/model.h"
+#include "metrix/output_files.h"
+#include "trove/trove.h"
+
+namespace metrix {
+
+namespace {
+
+constexpr const char *usage_lines[] = {
+    "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]",
+    "  Convert an Adobe font metric file to TeX font metric format.",
+    "",
+    "-c REAL             use REAL for height of small caps made with -V [0.8]",
+    "-e REAL             widen (extend) characters by a factor of REAL",
+    "-O                  use octal for all character codes in the vpl file",
+    "-p ENCFILE          read/download ENCFILE for the PostScript encoding",
+    "-s REAL             oblique (slant) characters by REAL, generally <<1",
+    "-t ENCFILE          read ENCFILE for the encoding of the vpl file",
+    "-T ENCFILE          equivalent to -p ENCFILE -t ENCFILE",
+    "-u                  output only characters from encodings, nothing extra",
+    "-v FILE[.vpl]       make a VPL file for conversion to VF",
+    "-V SCFILE[.vpl]     like -v, but synthesize smallcaps as lowercase",
+    "--help              print this message and exit.",
+    "--version           print version number and exit.",
+    "",
+    // The address is ours to choose; the sentence around it is fixed.
+    "Email bug reports to metrix-bugs@lists.example.org.",
+};
+
+// Parses a REAL argument into `value`; an argument of blanks only leaves it unchanged.
+bool parse_real_option(const std::string &text, float &value) {
+    size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos)
+        return true;
+    std::optional<float> parsed = parse_real(text);
+    if (parsed)
+        value = *parsed;
+    return parsed.has_value();
+}
+
+void open_vpl(const std::string &argument) {
+    std::string name = argument;
+    if (!has_suffix(name))
+        name += ".vpl";
+    options.vpl_file = open_output(name, output_kind::vpl);
+}
+
+// The option word's letter: "-/x" stands for "-X".
+char option_letter(const char *word) {
+    if (word[1] == '/')
+        return static_cast<char>(word[2] - 32);
+    return word[1];
+}
+
+bool takes_argument(char letter) {
+    return std::string_view("pPtTescvV").find(letter) != std::string_view::npos;
+}
+
+void apply_option(char letter, const std::string &arg) {
+    switch (letter) {
+        case 'p':
+        case 'P':
+            options.ps_encoding_file = arg;
+            break;
+        case 't':
+            options.out_encoding_file = arg;
+            break;
+        case 'T':
+            options.ps_encoding_file = options.out_encoding_file = arg;
+            break;
+        case 'e':
+            if (!parse_real_option(arg, options.efactor) || options.efactor < 0.01f) {
+                conv_error("! Bad extension factor");
+            }
+            options.efactor_text = arg;
+            break;
+        case 's':
+            if (!parse_real_option(arg, options.slant))
+                conv_error("! Bad slant parameter");
+            options.slant_text = arg;
+            break;
+        case 'c':
+            if (!parse_real_option(arg, options.smallcaps_scale) ||
+                options.smallcaps_scale < 0.01f) {
+                conv_error("! Bad small caps height");
+            }
+            break;
+        case 'v':
+            options.vpl_level += 1;
+            open_vpl(arg);
+            break;
+        case 'V':
+            options.vpl_level += 2;
+            open_vpl(arg);
+            break;
+    }
+}
+
+void append_title(const char *word) {
+    options.title_text += ' ';
+    options.title_text += word;
+}
+
+// Handles the options from argv[first]; returns the index of the first word after them.
+int parse_options(int argc, char **argv, int first) {
+    int i = first;
+    while (i < argc && argv[i][0] == '-') {
+        const char *word = argv[i++];
+        append_title(word);
+        char letter = option_letter(word);
+        if (!takes_argument(letter) && letter != 'O' && letter != 'u') {
+            // Left open for a last word: the missing argument is shown as empty.
+            const char *next = i < argc ? argv[i] : "";
+            std::fprintf(stderr, "Unknown option %s %s will be ignored.\n", word, next);
+            if (i < argc)
+                append_title(argv[i++]);
+            continue;
+        }
+        if (letter == 'O')
+            options.octal_codes = true;
+        if (letter == 'u')
+            options.only_encoded = true;
+        if (!takes_argument(letter))
+            continue;
+        if (i == argc) {
+            write_usage(stderr);
+            std::exit(1);
+        }
+        append_title(argv[i]);
+        apply_option(letter, argv[i++]);
+    }
+    return i;
+}
+
+std::FILE *open_afm() {
+    std::FILE *afm = trv_open_file(options.afm_name.c_str(), TRV_FMT_AFM);
+    check_not_output(afm);
+    return afm;
+}
+
+void open_tfm(std::string name) {
+    if (has_suffix(name))
+        name.erase(name.rfind('.'));
+    name += ".tfm";
+    options.tfm_file = open_output(name, output_kind::tfm);
+    options.output_base = output_base_of(name);
+}
+
+}  // namespace
+
+bool has_suffix(std::string_view name) {
+    size_t dot = name.rfind('.');
+    return dot != std::string_view::npos &&
+           name.find_first_of("/\\", dot) == std::string_view::npos;
+}
+
+std::string output_base_of(std::string_view tfm_name) {
+    if (tfm_name.ends_with(".tfm"))
+        tfm_name.remove_suffix(4);
+    size_t separator = tfm_name.find_last_of("/:\\");
+    if (separator != std::string_view::npos)
+        tfm_name.remove_prefix(separator + 1);
+    return std::string(tfm_name);
+}
+
+void write_usage(std::FILE *stream) {
+    for (const char *line : usage_lines)
+        std::fprintf(stream, "%s\n", line);
+}
+
+void write_version(std::FILE *stream) {
+    std::fputs("metrix(t) (lumen(t) 5.90a) 8.1\n", stream);
+    std::fputs("trove version \n", stream);
+    std::fputs(
+        "This is free software: you may copy and change it under the terms that come\n"
+        "with it. There is NO WARRANTY, to the extent permitted by law.\n",
+        stream);
+}
+
+std::FILE *parse_args(int argc, char **argv) {
+    options.tfm_file = nullptr;
+    options.title_text = std::string(argv[0]) + " " + argv[1];
+    options.afm_name = argv[1];
+    if (!has_suffix(options.afm_name))
+        options.afm_name += ".afm";
+    int rest = parse_options(argc, argv, 2);
+    std::FILE *afm = open_afm();
+    if (argc - rest > 1)
+        conv_error("! need at most two non-option arguments");
+    open_tfm(argc - rest == 1 ? std::string(argv[rest]) : options.afm_name);
+    return afm;
+}
+
+}  // namespace metrix

@@ -1,0 +1,118 @@
+// Output files committed at the end of a successful run.
+#include "metrix/output_files.h"
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "metrix/model.h"
+#include "platform/output_file.h"
+
+namespace metrix {
+
+namespace {
+
+namespace platform = trove::platform;
+
+struct output_record {
+    platform::replacement_file file;
+    output_kind kind;
+    std::string name;
+    std::optional<platform::file_identity> replaced;  ///< the file it will replace, if any
+};
+
+std::vector<output_record> outputs;
+std::vector<platform::file_identity> inputs;
+
+const char *kind_name(output_kind kind) {
+    return kind == output_kind::tfm ? "tfm" : "vpl";
+}
+
+[[noreturn]] void fail(const char *what, output_kind kind) {
+    conv_error(std::string("! can't ") + what + " " + kind_name(kind) + " output file");
+    std::exit(1);  // not reached: conv_error ends the program on "!"
+}
+
+[[noreturn]] void refuse(const output_record &out) {
+    conv_error(std::string("! ") + kind_name(out.kind) + " output file " + out.name +
+               " is an input file");
+    std::exit(1);
+}
+
+bool is_input(const std::optional<platform::file_identity> &id) {
+    if (!id)
+        return false;
+    for (const platform::file_identity &in : inputs) {
+        if (in == *id)
+            return true;
+    }
+    return false;
+}
+
+bool close_checked(output_record &out) {
+    std::FILE *stream = out.file.stream;
+    out.file.stream = nullptr;
+    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    return std::fclose(stream) == 0 && ok;
+}
+
+}  // namespace
+
+std::FILE *open_output(const std::string &name, output_kind kind) {
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        std::atexit(discard_outputs);
+        cleanup_registered = true;
+    }
+    output_record out{{}, kind, name, platform::regular_file_identity(name)};
+    if (is_input(out.replaced))
+        refuse(out);
+    std::optional<platform::replacement_file> file = platform::open_replacement(name);
+    if (!file)
+        fail("open", kind);
+    out.file = *file;
+    outputs.push_back(out);
+    return out.file.stream;
+}
+
+void check_not_output(std::FILE *input) {
+    std::optional<platform::file_identity> id = platform::regular_file_identity(input);
+    if (!id)
+        return;
+    for (const output_record &out : outputs) {
+        if (out.replaced == id)
+            refuse(out);
+    }
+    inputs.push_back(*id);
+}
+
+void check_output(std::FILE *stream) {
+    for (const output_record &out : outputs) {
+        if (out.file.stream != stream)
+            continue;
+        if (std::fflush(stream) != 0 || std::ferror(stream) != 0)
+            fail("write", out.kind);
+    }
+}
+
+void commit_outputs() {
+    for (output_record &out : outputs) {
+        if (!close_checked(out))
+            fail("write", out.kind);
+    }
+    while (!outputs.empty()) {
+        if (!platform::install_replacement(outputs.front().file))
+            fail("write", outputs.front().kind);
+        outputs.erase(outputs.begin());
+    }
+    inputs.clear();
+}
+
+void discard_outputs() {
+    for (const output_record &out : outputs)
+        platform::discard_replacement(out.file);
+    outputs.clear();
+    inputs.clear();
+}
+
+}  // namespace metrix

@@ -1,0 +1,25 @@
+// The converter's output files. Each is written into a temporary beside the file it replaces
+// and renamed into place only when the whole conversion succeeded, so a failed run leaves the
+// user's earlier files as they were and no partial output behind.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace metrix {
+
+enum class output_kind { tfm, vpl };
+
+/// A stream to write the output `name` into: "! can't open tfm output file" (or vpl) on
+/// failure, and a fatal error when the name reaches a file this run reads.
+std::FILE *open_output(const std::string &name, output_kind kind);
+/// Refuses an input that is the file an output would replace; remembers it for later outputs.
+void check_not_output(std::FILE *input);
+/// Flushes an output: "! can't write tfm output file" (or vpl) when a write failed.
+void check_output(std::FILE *stream);
+/// Closes every output and renames it into place; a failure is fatal as in check_output.
+void commit_outputs();
+/// Removes the temporaries not yet committed; runs at exit, so every fatal exit cleans up.
+void discard_outputs();
+
+}  // namespace metrix
