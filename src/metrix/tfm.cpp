@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "metrix/model.h"
+#include "metrix/output_files.h"
 
 namespace metrix {
 namespace {
@@ -294,7 +295,9 @@ void write_tfm() {
     for (size_t i = 0; i < words && i < tfm_words.size(); ++i) {
         put_word(tfm_words[i]);
     }
-    if (std::fflush(options.tfm_file) != 0) {
+    check_output(options.tfm_file);
+    // Streams the output-file registry does not know (tests) are checked here.
+    if (std::fflush(options.tfm_file) != 0 || std::ferror(options.tfm_file) != 0) {
         conv_error("! can't write tfm output file");
     }
 }
