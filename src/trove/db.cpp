@@ -9,8 +9,6 @@ std::optional<std::vector<std::string>> trv_db_search(std::string_view, std::str
     return std::nullopt;
 }
 
-void trv_db_insert(std::string_view) {}
-
 void trv_db_restore_dir_list(const std::vector<std::string> &) {}
 
 }  // namespace trove

@@ -1,0 +1,289 @@
+#include "process/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "process_helpers.h"
+
+namespace {
+
+using process_helpers::scoped_cwd;
+using process_helpers::scoped_env;
+using process_helpers::temp_dir;
+using process_helpers::write_file;
+using process_helpers::write_script;
+using trove::command_list;
+
+// ---- tokens ------------------------------------------------------------------------------
+
+struct token_case {
+    const char *line;
+    std::vector<std::pair<trove::cmd_token_kind, std::string>> tokens;
+};
+
+std::vector<std::pair<trove::cmd_token_kind, std::string>> all_tokens(const char *line) {
+    std::vector<std::pair<trove::cmd_token_kind, std::string>> tokens;
+    for (const char *p = line;;) {
+        trove::cmd_token token = trove::next_cmd_token(p);
+        tokens.emplace_back(token.kind, std::string(token.start, token.end));
+        if (token.kind == trove::TOK_END || token.kind == trove::TOK_UNMATCHED) {
+            return tokens;
+        }
+        p = token.end;
+    }
+}
+
+class CmdTokens : public testing::TestWithParam<token_case> {};
+
+TEST_P(CmdTokens, SplitsLikeTheShell) {
+    EXPECT_EQ(all_tokens(GetParam().line), GetParam().tokens);
+}
+
+using enum trove::cmd_token_kind;
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CmdTokens,
+    testing::Values(
+        token_case{"", {{TOK_END, ""}}},
+        token_case{"  a<b", {{TOK_WORD, "a"}, {TOK_INPUT, "<"}, {TOK_WORD, "b"}, {TOK_END, ""}}},
+        token_case{">>x>y|z",
+                   {{TOK_APPEND, ">>"},
+                    {TOK_WORD, "x"},
+                    {TOK_OUTPUT, ">"},
+                    {TOK_WORD, "y"},
+                    {TOK_PIPE, "|"},
+                    {TOK_WORD, "z"},
+                    {TOK_END, ""}}},
+        // Blanks and signs inside quotes belong to the word; the quote ends the span only.
+        token_case{"'a |b'c d", {{TOK_WORD, "'a |b'c"}, {TOK_WORD, "d"}, {TOK_END, ""}}},
+        token_case{"\"it\\\"s\" x", {{TOK_WORD, "\"it\\\"s\""}, {TOK_WORD, "x"}, {TOK_END, ""}}},
+        token_case{"a\\\"b c", {{TOK_WORD, "a\\\"b"}, {TOK_WORD, "c"}, {TOK_END, ""}}},
+        token_case{"a&b;c", {{TOK_WORD, "a&b;c"}, {TOK_END, ""}}},
+        token_case{"a\tb\nc", {{TOK_WORD, "a"}, {TOK_WORD, "b"}, {TOK_WORD, "c"}, {TOK_END, ""}}},
+        // Only blank, tab and line feed end a word; other white space is skipped before one.
+        token_case{"\r\va\rb", {{TOK_WORD, "a\rb"}, {TOK_END, ""}}},
+        token_case{"x 'abc", {{TOK_WORD, "x"}, {TOK_UNMATCHED, "'abc"}}},
+        token_case{"\"a\\\"", {{TOK_UNMATCHED, "\"a\\\""}}}));
+
+struct unquote_case {
+    const char *word;
+    const char *text;
+};
+
+class UnquoteWord : public testing::TestWithParam<unquote_case> {};
+
+TEST_P(UnquoteWord, RemovesQuotesKeepsEscapedOnes) {
+    std::string_view word = GetParam().word;
+    EXPECT_EQ(trove::unquote_word(word.data(), word.data() + word.size()), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UnquoteWord,
+                         testing::Values(unquote_case{"\"b c\"", "b c"},
+                                         unquote_case{"d\\\"e", "d\"e"},
+                                         unquote_case{"\\'x\\'", "'x'"},
+                                         // Every quote goes, an apostrophe inside "..." too.
+                                         unquote_case{"\"don't\"", "dont"},
+                                         unquote_case{"a\\\\b\\n", "a\\\\b\\n"},
+                                         unquote_case{"\"\"", ""}));
+
+// ---- parse_cmdline -----------------------------------------------------------------------
+
+struct parse_case {
+    const char *line;
+    command_list commands;
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+};
+
+class ParseCmdline : public testing::TestWithParam<parse_case> {};
+
+TEST_P(ParseCmdline, GivesCommandsAndRedirections) {
+    std::optional<std::string> input = "stale";
+    std::optional<std::string> output = "stale";
+    int count = -1;
+    testing::internal::CaptureStderr();
+    std::optional<command_list> commands =
+        trove::parse_cmdline(GetParam().line, &input, &output, count);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(*commands, GetParam().commands);
+    EXPECT_EQ(count, static_cast<int>(GetParam().commands.size()));
+    EXPECT_EQ(input, GetParam().input);
+    EXPECT_EQ(output, GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCmdline,
+    testing::Values(parse_case{"a \"b c\" d\\\"e", {{"a", "b c", "d\"e"}}, {}, {}},
+                    parse_case{"cmd < in > out", {{"cmd"}}, "in", "out"},
+                    parse_case{"cmd >> out extra", {{"cmd", "extra"}}, {}, "out"},
+                    parse_case{"cmd <'my in'", {{"cmd"}}, "my in", {}},
+                    parse_case{"a | b", {{"a"}, {"b"}}, {}, {}},
+                    parse_case{"a || b", {{"a"}, {}, {"b"}}, {}, {}},
+                    parse_case{"a&b", {{"a&b"}}, {}, {}},
+                    parse_case{"x \\(y z(", {{"x", "\\(y", "z("}}, {}, {}}));
+
+TEST(ParseCmdlineTargets, AreDroppedWithoutPlaces) {
+    int count = 0;
+    std::optional<command_list> commands =
+        trove::parse_cmdline("a b <x >y", nullptr, nullptr, count);
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(*commands, (command_list{{"a", "b"}}));
+    EXPECT_EQ(count, 1);
+}
+
+struct parse_error_case {
+    const char *line;
+    std::string message;
+    bool sets_einval;
+};
+
+class ParseCmdlineErrors : public testing::TestWithParam<parse_error_case> {};
+
+TEST_P(ParseCmdlineErrors, PrintMessageAndGiveNoList) {
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    int count = -1;
+    errno = 0;
+    testing::internal::CaptureStderr();
+    std::optional<command_list> commands =
+        trove::parse_cmdline(GetParam().line, &input, &output, count);
+    int error = errno;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().message);
+    EXPECT_FALSE(commands);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(error, GetParam().sets_einval ? EINVAL : 0);
+    EXPECT_FALSE(input);
+    EXPECT_FALSE(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCmdlineErrors,
+    testing::Values(
+        parse_error_case{"cmd > out extra", "Ambigous input/output redirect.", false},
+        parse_error_case{"cmd < in extra", "Ambigous input/output redirect.", false},
+        parse_error_case{"<in cmd", "Ambigous input/output redirect.", false},
+        parse_error_case{"a (b", "parse_cmdline(a (b): Parenthesized groups not allowed.\n", false},
+        parse_error_case{"(a) b", "parse_cmdline((a) b): Parenthesized groups not allowed.\n",
+                         false},
+        parse_error_case{"a '(b'", "parse_cmdline(a '(b'): Parenthesized groups not allowed.\n",
+                         false},
+        parse_error_case{"a < x < y", "Ambiguous input redirect.", true},
+        parse_error_case{"a > x >> y", "Ambiguous output redirect.", true},
+        parse_error_case{"a > x | b", "Ambiguous output redirect.", true},
+        parse_error_case{"a <", "Target of redirect is not a filename.", true},
+        parse_error_case{"a > | b", "Target of redirect is not a filename.", true},
+        parse_error_case{"", "No command name seen.", true},
+        parse_error_case{"a |", "No command name seen.", true},
+        parse_error_case{"< in", "No command name seen.", true},
+        parse_error_case{"a \"b", "Unmatched quote character.", true}));
+
+// ---- Look_for_cmd ------------------------------------------------------------------------
+
+class LookForCmd : public testing::Test {
+  protected:
+    LookForCmd() : path_(std::string("PATH"), first_ + "::" + second_ + ":") {
+        std::filesystem::create_directories(first_);
+        std::filesystem::create_directories(second_);
+    }
+
+    /// Look_for_cmd's answer, and nothing printed.
+    std::optional<std::string> look(const char *command) {
+        std::optional<std::string> program = "stale";
+        testing::internal::CaptureStderr();
+        int found = trove::Look_for_cmd(command, program);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(found, program ? 1 : 0);
+        return program;
+    }
+
+    temp_dir root_;
+    std::string first_ = root_ / "first";
+    std::string second_ = root_ / "second";
+    scoped_env path_;
+};
+
+TEST_F(LookForCmd, TakesTheFirstDirectoryOfPathThatHoldsTheProgram) {
+    write_script(second_ + "/tool", "");
+    EXPECT_EQ(look("tool"), second_ + "/tool");
+    write_script(first_ + "/tool", "");
+    EXPECT_EQ(look("  tool --arg x"), first_ + "/tool");
+}
+
+TEST_F(LookForCmd, PassesOverFilesThatCannotRun) {
+    write_file(first_ + "/tool", "#!/bin/sh\n", 0644);
+    std::filesystem::create_directories(first_ + "/tool2");
+    write_script(second_ + "/tool", "");
+    write_script(second_ + "/tool2", "");
+    EXPECT_EQ(look("tool"), second_ + "/tool");
+    EXPECT_EQ(look("tool2"), second_ + "/tool2");
+}
+
+TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {
+    write_script(root_ / "tool", "");
+    write_script(first_ + "/other.exe", "");
+    scoped_cwd cwd(root_.path());
+    EXPECT_EQ(look("tool"), std::nullopt);
+    EXPECT_EQ(look("other"), std::nullopt);
+    EXPECT_EQ(look("other.exe"), first_ + "/other.exe");
+}
+
+TEST_F(LookForCmd, UsesPathsOfTheirOwnAsTheyAre) {
+    write_script(root_ / "tool", "");
+    write_script(first_ + "/tool", "");
+    EXPECT_EQ(look((root_ / "tool").c_str()), root_ / "tool");
+    EXPECT_EQ(look((root_ / "missing").c_str()), std::nullopt);
+    scoped_cwd cwd(first_);
+    EXPECT_EQ(look("./tool"), "./tool");
+    EXPECT_EQ(look("../tool"), "../tool");
+    EXPECT_EQ(look("./missing"), std::nullopt);
+}
+
+TEST_F(LookForCmd, TakesAQuotedNameWithBlanks) {
+    write_script(first_ + "/my tool", "");
+    write_script(first_ + "/my", "");
+    EXPECT_EQ(look("\"my tool\" arg"), first_ + "/my tool");
+    EXPECT_EQ(look("my tool"), first_ + "/my");
+}
+
+TEST_F(LookForCmd, FindsNothingWithoutPath) {
+    write_script(first_ + "/tool", "");
+    scoped_env no_path("PATH", std::nullopt);
+    EXPECT_EQ(look("tool"), std::nullopt);
+}
+
+TEST(LookForCmdErrors, ReportsAnUnterminatedQuote) {
+    std::optional<std::string> program = "stale";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trove::Look_for_cmd("  \"sh -c", program), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Look_for_cmd: malformed command (\" not terminated)\n");
+    EXPECT_FALSE(program);
+}
+
+// ---- quoting -----------------------------------------------------------------------------
+
+struct quote_case {
+    std::string word;
+    std::string quoted;
+};
+
+class QuoteArg : public testing::TestWithParam<quote_case> {};
+
+TEST_P(QuoteArg, EscapesQuotesAndEnclosesBlanks) {
+    EXPECT_EQ(trove::quote_arg(GetParam().word), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QuoteArg,
+                         testing::Values(quote_case{"plain", "plain"}, quote_case{"", ""},
+                                         quote_case{"a b", "\"a b\""}, quote_case{"a\tb", "a\tb"},
+                                         quote_case{"it's \"x\"", "\"it\\'s \\\"x\\\"\""},
+                                         quote_case{"a\\b", "a\\b"}));
+
+TEST(JoinArgs, QuotesEachWordAndSeparatesThemByOneBlank) {
+    EXPECT_EQ(trove::join_args({"a b", "c\"d"}), "\"a b\" c\\\"d");
+    EXPECT_EQ(trove::join_args({"x", "", "y"}), "x  y");
+    EXPECT_EQ(trove::join_args({}), "");
+}
+
+}  // namespace
