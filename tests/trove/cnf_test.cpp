@@ -1,0 +1,207 @@
+// Reading texmf.cnf files and looking values up in the configuration table.
+#include "trove/cnf.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats_child.h"
+#include "trove/hash.h"
+#include "trove/init.h"
+#include "trove/messages.h"
+
+namespace {
+
+using formats_test::outcome;
+using formats_test::run_child;
+using formats_test::temp_tree;
+
+/// Each name's trv_cnf_value on a line of its own: "NAME=value" or "NAME unset".
+int print_values(const char *program, const std::vector<std::string> &names) {
+    trove::trv_initialize("cnf-test", program);
+    for (const auto &name : names) {
+        auto value = trove::trv_cnf_value(name);
+        std::printf("%s%s\n", name.c_str(), value ? ("=" + *value).c_str() : " unset");
+    }
+    return 0;
+}
+
+outcome values_of(const std::string &cnf_path, const std::vector<std::string> &names,
+                  const char *program = "metrix") {
+    return run_child({{"TEXMFCNF", cnf_path}}, [&] { return print_values(program, names); });
+}
+
+struct line_case {
+    const char *what;
+    const char *text;  // the whole texmf.cnf
+    const char *name;
+    const char *expected;  // "NAME=value" or "NAME unset"
+};
+
+class CnfLines : public ::testing::TestWithParam<line_case> {};
+
+TEST_P(CnfLines, DefineWhatTheLinesSay) {
+    const auto &c = GetParam();
+    temp_tree tree;
+    tree.write("texmf.cnf", c.text);
+    auto result = values_of(tree.root(), {c.name});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(c.expected) + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, CnfLines,
+    ::testing::Values(
+        line_case{"equals", "X = y\n", "X", "X=y"},
+        line_case{"no equals sign", "X y\n", "X", "X=y"},
+        line_case{"empty value after equals", "X =\n", "X", "X="},
+        line_case{"name alone", "X\n", "X", "X="},
+        line_case{"comment chars inside the value", "X = a % b # c\n", "X", "X=a % b # c"},
+        line_case{"comment lines", "  % X = 1\n# X = 2\n\t\nX = 3\n", "X", "X=3"},
+        line_case{"continuation keeps blanks at the joint", "A = 1 \\\n 2\n", "A", "A=1  2"},
+        line_case{"continued line ending in blank does not continue", "A = 1 \\\n2 \\ \nB = 3\n",
+                  "A", "A=1 2 \\"},
+        line_case{"line after a stopped continuation stands alone", "A = 1 \\\n2 \\ \nB = 3\n", "B",
+                  "B=3"},
+        line_case{"trailing whitespace trimmed", "V = tab\there \t\f\n", "V", "V=tab\there"},
+        line_case{"crlf line ends", "W = w\r\nZ = z\r\n", "W", "W=w"},
+        line_case{"last line without a line break", "X = 1\nY = last", "Y", "Y=last"},
+        line_case{"bytes above 127 are not blanks", "N = caf\xe9 \xa0\n", "N", "N=caf\xe9 \xa0"},
+        line_case{"key ignores case", "texinputs = low\n", "TEXINPUTS", "TEXINPUTS=low"},
+        line_case{"first of two definitions", "X = first\nX = second\n", "X", "X=first"},
+        line_case{"qualified wins though later", "T = a\nT.metrix = b\n", "T", "T=b"},
+        line_case{"blanks around the dot", "T . metrix = q\n", "T", "T=q"},
+        line_case{"other program's qualifier ignored", "T.other = o\nT = p\n", "T", "T=p"},
+        line_case{"unknown name", "X = 1\n", "Y", "Y unset"}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+TEST(Cnf, ProgramQualifiedDefinitionServesOnlyItsProgram) {
+    temp_tree tree;
+    tree.write("texmf.cnf", "TEXINPUTS = a\nTEXINPUTS.metrix = b\n");
+    EXPECT_EQ(values_of(tree.root(), {"TEXINPUTS"}, "metrix").out, "TEXINPUTS=b\n");
+    EXPECT_EQ(values_of(tree.root(), {"TEXINPUTS"}, "other").out, "TEXINPUTS=a\n");
+}
+
+TEST(Cnf, FirstFileAlongThePathWins) {
+    temp_tree tree;
+    tree.write("one/texmf.cnf", "X = from-one\n");
+    tree.write("two/texmf.cnf", "X = from-two\nY = only-two\n");
+    auto result = values_of(tree.path("one") + ";" + tree.path("two"), {"X", "Y"});
+    EXPECT_EQ(result.out, "X=from-one\nY=only-two\n");
+    result = values_of(tree.path("two") + ";" + tree.path("one"), {"X"});
+    EXPECT_EQ(result.out, "X=from-two\n");
+}
+
+TEST(Cnf, LastLineEndingInBackslashWarnsAndKeepsTheLine) {
+    temp_tree tree;
+    std::string name = tree.write("texmf.cnf", "A = x\\");
+    auto result = values_of(tree.root(), {"A"});
+    EXPECT_EQ(result.out, "A=x\n");
+    EXPECT_EQ(result.err, "warning: " + name + ": Last line ends with \\.\n");
+}
+
+TEST(Cnf, ReadingGoesOnWithTheNextFileAfterAWarning) {
+    temp_tree tree;
+    tree.write("one/texmf.cnf", "A = x\\");
+    tree.write("two/texmf.cnf", "B = y\n");
+    auto result = values_of(tree.path("one") + ";" + tree.path("two"), {"A", "B"});
+    EXPECT_EQ(result.out, "A=x\nB=y\n");
+}
+
+TEST(Cnf, NoFileLeavesEveryNameUnset) {
+    temp_tree tree;
+    auto result = values_of(tree.root(), {"TEXMF", "X"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "TEXMF unset\nX unset\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Cnf, OneDirectoryNamedTwiceIsReadOnce) {
+    temp_tree tree;
+    tree.write("texmf.cnf", "X = 1\n");
+    auto result = run_child({{"TEXMFCNF", tree.root() + ";" + tree.root()}}, [] {
+        trove::trv_initialize("cnf-test", "metrix");
+        auto values = trove::hash_lookup(trove::hash_get_table(trove::TRV_HASH_CNF), "X");
+        std::printf("%zu\n", values.size());
+        return 0;
+    });
+    EXPECT_EQ(result.out, "1\n");
+}
+
+TEST(Cnf, PathVariablesResolveFromTheEnvironmentOnlyWhileLoading) {
+    temp_tree tree;
+    tree.write("first/texmf.cnf", "SUB = X\n");
+    tree.write("sub/texmf.cnf", "Y = from-sub\n");
+    tree.write("subX/texmf.cnf", "Y = from-subX\n");
+    std::string path = tree.path("first") + ";" + tree.path("sub$SUB");
+    EXPECT_EQ(values_of(path, {"Y"}).out, "Y=from-sub\n");
+    auto with_env =
+        run_child({{"TEXMFCNF", path}, {"SUB", "X"}}, [] { return print_values("metrix", {"Y"}); });
+    EXPECT_EQ(with_env.out, "Y=from-subX\n");
+}
+
+TEST(Cnf, UnreadableFileIsReportedAndTheNextOneRead) {
+    temp_tree tree;
+    std::string name = tree.write("one/texmf.cnf", "X = locked\n");
+    tree.write("two/texmf.cnf", "X = open\n");
+    chmod(name.c_str(), 0);
+    auto result = run_child({{"TEXMFCNF", tree.path("one") + ";" + tree.path("two")}}, [] {
+        if (!formats_test::drop_root()) return 77;
+        return print_values("metrix", {"X"});
+    });
+    if (result.status == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "X=open\n");
+    EXPECT_EQ(result.err, name + ": Permission denied\n");
+}
+
+TEST(Cnf, LookupBeforeTheProgramNameIsAProgrammingError) {
+    auto result = run_child({}, [] {
+        trove::trv_cnf_value("X");
+        return 0;
+    });
+    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.err, "cnf: assertion failed: !trv_program_name.empty()\n");
+}
+
+TEST(Cnf, SecondProcessReusesTheTablesWithoutReadingFiles) {
+    temp_tree tree;
+    std::string name = tree.write("texmf.cnf", "X = shared\n");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::string shm = "trove-fmt-reuse-" + std::to_string(getpid());
+    pid_t holder = fork();
+    if (holder == 0) {
+        alarm(60);
+        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+        setenv("TEXMFCNF", tree.root().c_str(), 1);
+        trove::trv_initialize("cnf-test", "metrix");
+        char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(done[0], &byte, 1);
+        std::exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::remove(name.c_str());
+    auto result = run_child({{"TEXMFCNF", tree.root()}, {"TROVE_SHM_NAME", shm}},
+                            [] { return print_values("metrix", {"X"}); });
+    (void)!write(done[1], &byte, 1);
+    EXPECT_EQ(formats_test::wait_status(holder), 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    EXPECT_EQ(result.out, "X=shared\n");
+}
+
+}  // namespace
