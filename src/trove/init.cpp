@@ -150,7 +150,8 @@ void trv_redirect_debug_output() {
         }
     }
     int error = 0;
-    report_redirect_failure(platform::redirect_stderr(file, append, error), *target, error);
+    const auto failure = platform::redirect_stderr(file, append, error);
+    report_redirect_failure(failure, *target, error);
 }
 
 void trv_locate_executable(const char *argv0) {

@@ -63,7 +63,7 @@ std::FILE *xfopen(const char *filename, const char *mode) {
 
 void xfclose(std::FILE *f, const char *filename) {
     if (!f) {
-        trv_assertion_failed("xfclose", "f");
+        trv_assertion_failed("xfopen", "f");
     }
     if (trv_traced_fclose(f) == EOF) {
         file_failure(filename);

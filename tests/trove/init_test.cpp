@@ -1,0 +1,597 @@
+#include "trove/init.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/environment.h"
+#include "runtime_fixture.h"
+#include "trove/messages.h"
+#include "trove/trove.h"
+
+namespace trove {
+namespace {
+
+using runtime_fixture::exact;
+using runtime_fixture::read_file;
+using runtime_fixture::scoped_env;
+using runtime_fixture::temp_dir;
+using runtime_fixture::write_file;
+
+using env_change = std::pair<std::string, std::optional<std::string>>;
+
+struct run_result {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+[[noreturn]] void exec_child(const std::string &file, const std::vector<std::string> &args,
+                             const std::vector<env_change> &env, const std::string &out,
+                             const std::string &err) {
+    for (const auto &[name, value] : env) {
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    std::vector<char *> argv;
+    for (const auto &a : args) {
+        argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execvp(file.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// Runs file (a bare name is looked up along PATH as the shell would) and collects its output.
+run_result run_program(const std::string &file, const std::vector<std::string> &args,
+                       const std::vector<env_change> &env, const temp_dir &dir) {
+    const std::string out = dir.file("child.out");
+    const std::string err = dir.file("child.err");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        exec_child(file, args, env, out, err);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run_result result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
+
+std::string this_program() {
+    return *platform::executable_path();
+}
+
+std::string unique_shm_name(const char *what) {
+    return std::string("trove-rt-") + what + "-" + std::to_string(::getpid());
+}
+
+// ---- The child side: this test binary, started again, does one thing and reports. ----
+
+void report(const std::string &text) {
+    if (const char *result = std::getenv("TROVE_RUNTIME_RESULT")) {
+        write_file(result, text);
+    }
+}
+
+void child_initialize() {
+    ::trv_initialize(std::getenv("TROVE_RUNTIME_ARGV0"), std::getenv("TROVE_RUNTIME_PROGRAM"));
+    std::string text;
+    for (const char *name : {"SELFAUTOLOC", "SELFAUTODIR", "SELFAUTOPARENT"}) {
+        text += std::string(name) + "=" + platform::get_env(name).value_or("(unset)") + "\n";
+    }
+    report(text + "invocation=" + trv_invocation_name + "\nprogram=" + trv_program_name + "\n");
+}
+
+TEST(RuntimeChild, Run) {
+    const char *mode = std::getenv("TROVE_RUNTIME_CHILD");
+    if (mode == nullptr) {
+        GTEST_SKIP() << "runs only when the start-up tests start this program again";
+    }
+    if (std::strcmp(mode, "init") == 0) {
+        child_initialize();
+    } else if (std::strcmp(mode, "redirect") == 0) {
+        trv_redirect_debug_output();
+        std::fputs("child\n", stderr);
+    } else if (std::strcmp(mode, "vanish") == 0) {
+        ::unlink(this_program().c_str());
+        trv_locate_executable("metrix");
+    }
+}
+
+// ---- Messages ----
+
+TEST(MessageForms, WarningAndTraceForms) {
+    testing::internal::CaptureStderr();
+    trv_warning("bad value %s in %d", "x", 3);
+    trv_trace("var(%s) => %s\n", "TEXMF", "/usr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: bad value x in 3.\ntrvdebug:var(TEXMF) => /usr\n");
+}
+
+TEST(MessageFormsDeathTest, FatalNamesTheInvocationAndExitsWith1) {
+    trv_invocation_name = "metrix";
+    EXPECT_EXIT(trv_fatal("cannot find %s", "ptmr.afm"), testing::ExitedWithCode(1),
+                exact("metrix: fatal: cannot find ptmr.afm.\n"));
+}
+
+TEST(MessageFormsDeathTest, AssertionsNameTheCondition) {
+    EXPECT_DEATH(trv_assertion_failed("tex-file", "name"),
+                 exact("tex-file: assertion failed: name\n"));
+    const int three = 3;
+    EXPECT_DEATH(TRV_ASSERT("cnf", three == 4), exact("cnf: assertion failed: three == 4\n"));
+}
+
+// ---- trv_xputenv ----
+
+class Xputenv : public testing::Test {
+  protected:
+    scoped_env variable{"TRV_RT_VAR", std::nullopt};
+};
+
+TEST_F(Xputenv, SameValueTwiceAsksTheSystemOnce) {
+    const uint64_t before = platform::put_env_calls();
+    trv_xputenv("TRV_RT_VAR", "one");
+    trv_xputenv("TRV_RT_VAR", "one");
+    EXPECT_EQ(platform::put_env_calls() - before, 1u);
+    EXPECT_EQ(platform::get_env("TRV_RT_VAR"), "one");
+    trv_xputenv("TRV_RT_VAR", "two");
+    EXPECT_EQ(platform::put_env_calls() - before, 2u);
+    EXPECT_EQ(platform::get_env("TRV_RT_VAR"), "two");
+}
+
+TEST_F(Xputenv, ValueChangedBehindItsBackIsSetAgain) {
+    trv_xputenv("TRV_RT_VAR", "mine");
+    ::setenv("TRV_RT_VAR", "theirs", 1);
+    const uint64_t before = platform::put_env_calls();
+    trv_xputenv("TRV_RT_VAR", "mine");
+    EXPECT_EQ(platform::put_env_calls() - before, 1u);
+    EXPECT_EQ(platform::get_env("TRV_RT_VAR"), "mine");
+}
+
+TEST_F(Xputenv, ChildProcessesInheritTheValue) {
+    temp_dir dir;
+    trv_xputenv("TRV_RT_VAR", "inherited value");
+    const run_result r = run_program("/bin/sh", {"sh", "-c", "printf %s \"$TRV_RT_VAR\""}, {}, dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "inherited value");
+}
+
+TEST(XputenvDeathTest, RefusalIsFatal) {
+    trv_invocation_name = "metrix";
+    EXPECT_EXIT(trv_xputenv("", "x"), testing::ExitedWithCode(1),
+                exact("metrix: fatal: putenv (=x) failed.\n"));
+    EXPECT_EXIT(trv_xputenv("A=B", "x"), testing::ExitedWithCode(1),
+                exact("metrix: fatal: putenv (A=B=x) failed.\n"));
+}
+
+// ---- The home directory ----
+
+std::string account_home() {
+    return ::getpwuid(::getuid())->pw_dir;
+}
+
+struct home_case {
+    std::optional<std::string> home, drive, path;
+    std::optional<std::string> expected;  // nullopt: the account's home
+};
+
+class GuessHome : public testing::TestWithParam<home_case> {
+  protected:
+    void SetUp() override { trv_forget_home_guess(); }
+    void TearDown() override { trv_forget_home_guess(); }
+};
+
+TEST_P(GuessHome, TakesTheFirstSourceThatAnswers) {
+    const home_case &c = GetParam();
+    scoped_env home("HOME", c.home), drive("HOMEDRIVE", c.drive), path("HOMEPATH", c.path);
+    EXPECT_EQ(trv_guess_home(), c.expected.value_or(account_home()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuessHome,
+    testing::Values(home_case{"/home/tex", "d:", "/users/x", "/home/tex"},
+                    home_case{"", std::nullopt, std::nullopt, ""},
+                    home_case{std::nullopt, "d:", "/users/x", "d:/users/x"},
+                    home_case{std::nullopt, "", "/srv/home", "/srv/home"},
+                    home_case{std::nullopt, "d:", std::nullopt, std::nullopt},
+                    home_case{std::nullopt, std::nullopt, "/users/x", std::nullopt},
+                    home_case{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+
+TEST_F(GuessHome, FirstAnswerIsKept) {
+    scoped_env home("HOME", "/first");
+    EXPECT_EQ(trv_guess_home(), "/first");
+    ::setenv("HOME", "/second", 1);
+    EXPECT_EQ(trv_guess_home(), "/first");
+}
+
+// A user the account database does not know, so that no source answers. Needs root.
+bool become_unknown_user() {
+    constexpr uid_t unknown = 54321;
+    return ::getpwuid(unknown) == nullptr && ::setuid(unknown) == 0;
+}
+
+TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
+    if (::geteuid() != 0 || ::getpwuid(54321) != nullptr) {
+        GTEST_SKIP() << "needs root and an unused user id";
+    }
+    scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
+    EXPECT_EXIT(
+        {
+            if (!become_unknown_user()) {
+                std::exit(2);
+            }
+            trv_forget_home_guess();
+            trv_home_warning = true;
+            const bool none = !trv_guess_home();
+            trv_set_env_defaults();
+            std::fprintf(stderr, "none=%d HOME=%s\n", none, std::getenv("HOME"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        exact("Parvane has been unable to determine a good value for the user's $HOME\n"
+              "\tdirectory, and will be using the value:\n\t\t/\n\tThis is probably incorrect.\n"
+              "Parvane has been unable to determine a good value for the user's $HOME\n"
+              "\tdirectory, and will be using the value:\n\t\t/\n\tThis is probably incorrect.\n"
+              "none=1 HOME=/\n"));
+}
+
+TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
+    if (::geteuid() != 0 || ::getpwuid(54321) != nullptr) {
+        GTEST_SKIP() << "needs root and an unused user id";
+    }
+    scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
+    EXPECT_EXIT(
+        {
+            if (!become_unknown_user()) {
+                std::exit(2);
+            }
+            trv_forget_home_guess();
+            trv_home_warning = false;
+            const bool none = !trv_guess_home();
+            ::setenv("HOME", "/later", 1);
+            std::fprintf(stderr, "none=%d then=%s\n", none, trv_guess_home()->c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), exact("none=1 then=/later\n"));
+}
+
+// ---- Debug flags and environment defaults ----
+
+struct debug_case {
+    std::string value;
+    uint32_t expected;
+};
+
+class DebugFlags : public testing::TestWithParam<debug_case> {
+  protected:
+    void SetUp() override {
+        trv_debug = 0;
+        trv_home_warning = false;
+    }
+    void TearDown() override {
+        trv_debug = 0;
+        trv_home_warning = false;
+    }
+};
+
+TEST_P(DebugFlags, ReadAsAnInteger) {
+    scoped_env debug("TROVE_DEBUG", GetParam().value);
+    trv_read_debug_flags();
+    EXPECT_EQ(trv_debug, GetParam().expected);
+    EXPECT_EQ(trv_home_warning, (GetParam().expected & TRV_DEBUG_PATHS) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugFlags,
+                         testing::Values(debug_case{"4", 4}, debug_case{"-1", 0xffffffffu},
+                                         debug_case{"abc", 0}, debug_case{"12abc", 12},
+                                         debug_case{"", 0}, debug_case{" +8", 8},
+                                         debug_case{"255", 255}, debug_case{"7", 7},
+                                         // Out of range reads as the nearest int.
+                                         debug_case{"99999999999", 0x7fffffffu}));
+
+TEST_F(DebugFlags, ValueIsAddedToFlagsAlreadySet) {
+    trv_debug = TRV_DEBUG_STAT;
+    scoped_env debug("TROVE_DEBUG", "2");
+    trv_read_debug_flags();
+    EXPECT_EQ(trv_debug, TRV_DEBUG_STAT | TRV_DEBUG_HASH);
+    EXPECT_TRUE(trv_debugging(TRV_DEBUG_HASH));
+    EXPECT_FALSE(trv_debugging(TRV_DEBUG_FOPEN));
+}
+
+TEST_F(DebugFlags, UnsetChangesNothing) {
+    scoped_env debug("TROVE_DEBUG", std::nullopt);
+    trv_read_debug_flags();
+    EXPECT_EQ(trv_debug, 0u);
+    EXPECT_FALSE(trv_home_warning);
+}
+
+class EnvDefaults : public testing::Test {
+  protected:
+    void SetUp() override { trv_forget_home_guess(); }
+    void TearDown() override { trv_forget_home_guess(); }
+    scoped_env home{"HOME", std::nullopt}, drive{"HOMEDRIVE", "d:"}, path{"HOMEPATH", "/tex"};
+    scoped_env shell{"SHELL", std::nullopt}, texmftemp{"TEXMFTEMP", std::nullopt};
+    scoped_env temp{"TEMP", "/old-temp"}, tmp{"TMP", "/old-tmp"};
+};
+
+TEST_F(EnvDefaults, UnsetVariablesGetDefaults) {
+    trv_set_env_defaults();
+    EXPECT_EQ(platform::get_env("HOME"), "d:/tex");
+    EXPECT_EQ(platform::get_env("SHELL"), "/bin/sh");
+    EXPECT_EQ(platform::get_env("TEMP"), "/old-temp");
+    EXPECT_EQ(platform::get_env("TMP"), "/old-tmp");
+}
+
+TEST_F(EnvDefaults, SetVariablesWin) {
+    ::setenv("HOME", "/home/me", 1);
+    ::setenv("SHELL", "/bin/zsh", 1);
+    ::setenv("TEXMFTEMP", "/scratch", 1);
+    trv_set_env_defaults();
+    EXPECT_EQ(platform::get_env("HOME"), "/home/me");
+    EXPECT_EQ(platform::get_env("SHELL"), "/bin/zsh");
+    EXPECT_EQ(platform::get_env("TEMP"), "/scratch");
+    EXPECT_EQ(platform::get_env("TMP"), "/scratch");
+}
+
+// ---- Redirection of standard error ----
+
+class Redirect : public testing::Test {
+  protected:
+    temp_dir dir;
+    const std::string log = dir.file("debug.log");
+    scoped_env output{"TROVE_DEBUG_OUTPUT", log};
+    scoped_env append{"TROVE_DEBUG_APPEND", std::nullopt};
+};
+
+struct file_case {
+    std::optional<std::string> initial, append;
+    std::string expected;
+};
+
+class RedirectToFile : public Redirect, public testing::WithParamInterface<file_case> {};
+
+TEST_P(RedirectToFile, LaterMessagesLandInTheFile) {
+    const file_case &c = GetParam();
+    if (c.initial) {
+        write_file(log, *c.initial);
+    }
+    ::unsetenv("TROVE_DEBUG_APPEND");
+    if (c.append) {
+        ::setenv("TROVE_DEBUG_APPEND", c.append->c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            trv_redirect_debug_output();
+            trv_warning("one");
+            std::fprintf(stderr, "APPEND=%s\n", std::getenv("TROVE_DEBUG_APPEND"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), exact(""));
+    EXPECT_EQ(read_file(log), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectToFile,
+    testing::Values(file_case{"old\n", std::nullopt, "warning: one.\nAPPEND=yes\n"},
+                    file_case{std::nullopt, std::nullopt, "warning: one.\nAPPEND=yes\n"},
+                    file_case{"old\n", "1", "old\nwarning: one.\nAPPEND=1\n"},
+                    file_case{"old\n", "", "old\nwarning: one.\nAPPEND=\n"},
+                    file_case{std::nullopt, "yes", "warning: one.\nAPPEND=yes\n"}));
+
+TEST_F(Redirect, ChildProcessesAppendToTheFileTheParentTruncated) {
+    write_file(log, "stale text from an earlier run\n");
+    const std::string self = this_program();
+    EXPECT_EXIT(
+        {
+            trv_redirect_debug_output();
+            std::fputs("parent\n", stderr);
+            const run_result r = run_program(self, {self, "--gtest_filter=RuntimeChild.Run"},
+                                             {{"TROVE_RUNTIME_CHILD", "redirect"}}, dir);
+            std::exit(r.exit_code);
+        },
+        testing::ExitedWithCode(0), exact(""));
+    EXPECT_EQ(read_file(log), "parent\nchild\n");
+}
+
+class RedirectToConsole : public Redirect, public testing::WithParamInterface<std::string> {};
+
+TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
+    ::setenv("TROVE_DEBUG_OUTPUT", GetParam().c_str(), 1);
+    const std::string captured = dir.file("stdout");
+    EXPECT_EXIT(
+        {
+            ::dup2(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            trv_redirect_debug_output();
+            trv_warning("to the console");
+            std::printf("converter output, APPEND %s\n",
+                        std::getenv("TROVE_DEBUG_APPEND") ? "set" : "unset");
+            std::fflush(stdout);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), exact(""));
+    EXPECT_EQ(read_file(captured), "warning: to the console.\nconverter output, APPEND unset\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:", "Con", "con:"));
+
+TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
+    const std::string bad = dir.file("missing/debug.log");
+    ::setenv("TROVE_DEBUG_OUTPUT", bad.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            trv_redirect_debug_output();
+            std::fputs("still here\n", stderr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        exact("warning: Can't open " + bad + " for stderr redirection!\n.\n" + bad +
+              ": No such file or directory\nstill here\n"));
+}
+
+// Fills every descriptor below a small limit but one, so that the file opens and the
+// duplicate of standard error cannot be made.
+void leave_one_descriptor() {
+    const rlimit limit{32, 32};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    int last = -1;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
+        last = fd;
+    }
+    ::close(last);
+}
+
+TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
+    EXPECT_EXIT(
+        {
+            leave_one_descriptor();
+            trv_redirect_debug_output();
+            std::fputs("still here\n", stderr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\n.\nstill here\n"));
+    EXPECT_EQ(read_file(log), "");
+}
+
+TEST_F(Redirect, UnsetOutputRedirectsNothing) {
+    ::unsetenv("TROVE_DEBUG_OUTPUT");
+    EXPECT_EXIT(
+        {
+            trv_redirect_debug_output();
+            std::fputs("plain\n", stderr);
+            std::exit(std::getenv("TROVE_DEBUG_APPEND") ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), exact("plain\n"));
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+// ---- Program names ----
+
+struct name_case {
+    std::string invocation;
+    const char *given;
+    std::string expected;
+};
+
+class ProgramName : public testing::TestWithParam<name_case> {};
+
+TEST_P(ProgramName, GivenNameElseInvocationLessExe) {
+    trv_invocation_name = GetParam().invocation;
+    trv_set_program_name(GetParam().given);
+    EXPECT_EQ(trv_program_name, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramName,
+                         testing::Values(name_case{"METRIX.EXE", nullptr, "METRIX"},
+                                         name_case{"metrix.Exe", nullptr, "metrix"},
+                                         name_case{"metrix", nullptr, "metrix"},
+                                         name_case{"metrix.exe", "metrix", "metrix"},
+                                         name_case{"tool", "", ""},
+                                         name_case{"tool.exe.bak", nullptr, "tool.exe.bak"},
+                                         name_case{"tool.exec", nullptr, "tool.exec"}));
+
+// ---- Where the executable is ----
+
+struct located_case {
+    std::string stored_as;  // the name of the file on disk
+    const char *program;    // the name given to trv_initialize
+    std::string invocation, program_name;
+};
+
+// Installs a copy of this test program as <tree>/tex/bin/<name> and starts it by that bare
+// name through PATH, as a shell would.
+class StartedFromPath : public testing::TestWithParam<located_case> {
+  protected:
+    run_result start(const std::string &name, const std::string &bin_dir, const char *program) {
+        std::vector<env_change> env = {
+            {"PATH", bin_dir + ":/usr/bin:/bin"},
+            {"TROVE_RUNTIME_CHILD", "init"},
+            {"TROVE_RUNTIME_ARGV0", name},
+            {"TROVE_RUNTIME_PROGRAM", program ? std::optional<std::string>(program) : std::nullopt},
+            {"TROVE_RUNTIME_RESULT", dir.file("result")},
+            {"TROVE_SHM_NAME", unique_shm_name("init")},
+            {"TEXMFCNF", dir.path()},
+            {"TROVE_DEBUG", std::nullopt},
+            {"TROVE_DEBUG_OUTPUT", std::nullopt}};
+        return run_program(name, {name, "--gtest_filter=RuntimeChild.Run"}, env, dir);
+    }
+    std::string install(const std::string &relative_dir, const std::string &name) {
+        const std::string target = dir.file(relative_dir);
+        std::filesystem::create_directories(target);
+        std::filesystem::copy_file(this_program(), target + "/" + name);
+        std::filesystem::permissions(target + "/" + name, std::filesystem::perms::owner_all);
+        return target;
+    }
+    std::string expected_report(const std::string &bin, const std::string &invocation,
+                                const std::string &program) {
+        const std::filesystem::path loc = std::filesystem::canonical(bin);
+        return "SELFAUTOLOC=" + loc.string() + "\nSELFAUTODIR=" + loc.parent_path().string() +
+               "\nSELFAUTOPARENT=" + loc.parent_path().parent_path().string() +
+               "\ninvocation=" + invocation + "\nprogram=" + program + "\n";
+    }
+    temp_dir dir;
+};
+
+TEST_P(StartedFromPath, PublishesTheDirectoriesAndNames) {
+    const located_case &c = GetParam();
+    const std::string bin = install("tex/bin", c.stored_as);
+    const run_result r = start(c.stored_as, bin, c.program);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.file("result")), expected_report(bin, c.invocation, c.program_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
+                         testing::Values(located_case{"metrix", "metrix", "metrix", "metrix"},
+                                         located_case{"METRIX.EXE", nullptr, "METRIX.EXE",
+                                                      "METRIX"},
+                                         located_case{"metrix", nullptr, "metrix", "metrix"}));
+
+TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
+    const std::string real_bin = install("opt/tex/bin", "metrix-1.0");
+    const std::string link_dir = dir.file("usr/bin");
+    std::filesystem::create_directories(link_dir);
+    std::filesystem::create_symlink(real_bin + "/metrix-1.0", link_dir + "/metrix");
+    const run_result r = start("metrix", link_dir, "metrix");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("result")), expected_report(real_bin, "metrix-1.0", "metrix"));
+}
+
+TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
+    const std::string bin = install("tex/bin", "metrix");
+    const std::string file = std::filesystem::canonical(bin).string() + "/metrix";
+    const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},
+                                     {{"TROVE_RUNTIME_CHILD", "vanish"}}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + file + " (deleted)\n.\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// ---- The C interface ----
+
+TEST(RuntimeCInterface, FreeListReleasesTheStringsAndTheArray) {
+    char **list = static_cast<char **>(std::malloc(3 * sizeof(char *)));
+    list[0] = ::strdup("a.afm");
+    list[1] = ::strdup("b.afm");
+    list[2] = nullptr;
+    ::trv_free_list(list);  // the leak checker of the sanitizer build proves the release
+    ::trv_free_list(nullptr);
+}
+
+}  // namespace
+}  // namespace trove

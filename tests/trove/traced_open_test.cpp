@@ -1,0 +1,156 @@
+#include "trove/traced_open.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "runtime_fixture.h"
+#include "trove/hash.h"
+#include "trove/messages.h"
+#include "trove/trove.h"
+
+namespace trove {
+namespace {
+
+std::string identity(const std::FILE *f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(f)));
+    return text;
+}
+
+// Downloads are recorded in the shared tables, which start-up attaches before any open.
+void attach_private_shared_block() {
+    static const bool attached = [] {
+        ::setenv("TROVE_SHM_NAME", ("trove-rt-open-" + std::to_string(::getpid())).c_str(), 1);
+        hash_memory_init();
+        hash_memory_init_done();
+        return true;
+    }();
+    (void)attached;
+}
+
+// Traces on, a private shared block, and a directory to work in.
+class TracedOpen : public testing::Test {
+  protected:
+    void SetUp() override {
+        attach_private_shared_block();
+        saved_debug_ = trv_debug;
+        trv_debug = TRV_DEBUG_FOPEN;
+    }
+    void TearDown() override { trv_debug = saved_debug_; }
+
+    runtime_fixture::temp_dir dir;
+
+  private:
+    uint32_t saved_debug_ = 0;
+};
+
+TEST_F(TracedOpen, TracesOpenAndCloseWithTheSameIdentity) {
+    const std::string name = dir.file("a.afm");
+    runtime_fixture::write_file(name, "StartFontMetrics\n");
+    testing::internal::CaptureStderr();
+    std::FILE *f = trv_traced_fopen(name.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const std::string id = identity(f);
+    EXPECT_EQ(trv_traced_fclose(f), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trvdebug:fopen(" + name + ", rb) => " + id + "\ntrvdebug:fclose(" + id + ") => 0\n");
+}
+
+TEST_F(TracedOpen, FailedOpenTracesAZeroIdentity) {
+    const std::string name = dir.file("missing");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trv_traced_fopen(name.c_str(), "r"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trvdebug:fopen(" + name + ", r) => 0x0\n");
+}
+
+TEST_F(TracedOpen, FailedCloseTracesItsResult) {
+    std::FILE *f = trv_traced_fopen("/dev/full", "w");
+    ASSERT_NE(f, nullptr);
+    const std::string id = identity(f);
+    // Capturing flushes every stream, so the doomed write must come after it.
+    testing::internal::CaptureStderr();
+    std::fputs("pending", f);
+    EXPECT_EQ(trv_traced_fclose(f), EOF);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trvdebug:fclose(" + id + ") => -1\n");
+}
+
+TEST_F(TracedOpen, WithoutTheDebugBitNothingIsWritten) {
+    trv_debug = TRV_DEBUG_SEARCH | TRV_DEBUG_PATHS;
+    const std::string name = dir.file("quiet");
+    runtime_fixture::write_file(name, "x");
+    testing::internal::CaptureStderr();
+    std::FILE *f = trv_traced_fopen(name.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    trv_traced_fclose(f);
+    EXPECT_EQ(trv_traced_fopen(dir.file("none").c_str(), "r"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(TracedOpen, AppendModeReachesTheFile) {
+    const std::string name = dir.file("missfont.log");
+    runtime_fixture::write_file(name, "one\n");
+    trv_debug = 0;
+    std::FILE *f = trv_traced_fopen(name.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("two\n", f);
+    EXPECT_EQ(trv_traced_fclose(f), 0);
+    EXPECT_EQ(runtime_fixture::read_file(name), "one\ntwo\n");
+}
+
+struct url_case {
+    std::string name;
+    bool is_url;
+};
+
+class TracedOpenNames : public TracedOpen, public testing::WithParamInterface<url_case> {};
+
+// The names lead nowhere on disk and, as URLs, to a closed local port, so every open fails;
+// what differs is whether a download is announced.
+TEST_P(TracedOpenNames, OnlyFullUrlsAreDownloaded) {
+    const std::string &name = GetParam().name;
+    const std::string old_directory = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trv_traced_fopen(name.c_str(), "r"), nullptr);
+    const std::string download = GetParam().is_url ? "Downloading " + name + "\n" : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              download + "trvdebug:fopen(" + name + ", r) => 0x0\n");
+    ASSERT_EQ(::chdir(old_directory.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TracedOpenNames,
+                         testing::Values(url_case{"http://", false}, url_case{"ftp:/", false},
+                                         url_case{"ftp://", false},
+                                         url_case{"HTTP://127.0.0.1:1/a", false},
+                                         url_case{"http://127.0.0.1:1/none.afm", true},
+                                         url_case{"ftp://127.0.0.1:1/none.afm", true}));
+
+TEST_F(TracedOpen, EveryOpenOfAUrlAnnouncesTheDownload) {
+    const std::string url = "http://127.0.0.1:1/twice.afm";
+    testing::internal::CaptureStderr();
+    trv_traced_fopen(url.c_str(), "r");
+    trv_traced_fopen(url.c_str(), "r");
+    const std::string once = "Downloading " + url + "\ntrvdebug:fopen(" + url + ", r) => 0x0\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), once + once);
+}
+
+TEST_F(TracedOpen, CInterfaceOpensAndClosesTheSameWay) {
+    const std::string name = dir.file("c.enc");
+    runtime_fixture::write_file(name, "/Enc [ ] def\n");
+    testing::internal::CaptureStderr();
+    FILE *f = ::trv_traced_fopen(name.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    const std::string id = identity(f);
+    EXPECT_EQ(::trv_traced_fclose(f), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trvdebug:fopen(" + name + ", r) => " + id + "\ntrvdebug:fclose(" + id + ") => 0\n");
+}
+
+}  // namespace
+}  // namespace trove

@@ -1,0 +1,96 @@
+#include "trove/xfopen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime_fixture.h"
+#include "trove/messages.h"
+
+namespace trove {
+namespace {
+
+using runtime_fixture::exact;
+
+// Every line read_text_line gives for a stream holding content, up to its end.
+std::vector<std::string> lines_of(const std::string &content) {
+    std::FILE *f = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::rewind(f);
+    std::vector<std::string> lines;
+    while (const auto line = read_text_line(f)) {
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(read_text_line(f), std::nullopt);
+    std::fclose(f);
+    return lines;
+}
+
+struct lines_case {
+    std::string content;
+    std::vector<std::string> expected;
+};
+
+class ReadTextLine : public testing::TestWithParam<lines_case> {};
+
+TEST_P(ReadTextLine, SplitsAtEveryKindOfLineBreak) {
+    EXPECT_EQ(lines_of(GetParam().content), GetParam().expected);
+}
+
+using std::string_literals::operator""s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTextLine,
+    testing::Values(lines_case{"x\r\ny\rz\n", {"x", "y", "z"}},
+                    // A last line without a break is kept: the last definition of a texmf.cnf
+                    // or the last entry of an ls-R written that way must not vanish.
+                    lines_case{"x\ny", {"x", "y"}}, lines_case{"only", {"only"}},
+                    lines_case{"x\r", {"x"}}, lines_case{"", {}}, lines_case{"\n", {""}},
+                    lines_case{"a\n\nb\n", {"a", "", "b"}}, lines_case{"\r\r\n\n", {"", "", ""}},
+                    lines_case{"\n\r", {"", ""}},
+                    lines_case{std::string(200, 'q') + "\nend", {std::string(200, 'q'), "end"}},
+                    lines_case{"a\0b\n"s, {"a\0b"s}}, lines_case{"\xff\x80\n", {"\xff\x80"}}));
+
+class XfopenTest : public testing::Test {
+  protected:
+    void SetUp() override { trv_invocation_name = "metrix"; }
+    runtime_fixture::temp_dir dir;
+};
+
+TEST_F(XfopenTest, OpensAndClosesAnExistingFile) {
+    const std::string name = dir.file("data.txt");
+    runtime_fixture::write_file(name, "first\nsecond");
+    std::FILE *f = xfopen(name.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_text_line(f), "first");
+    EXPECT_EQ(read_text_line(f), "second");
+    xfclose(f, name.c_str());
+}
+
+TEST_F(XfopenTest, MissingFileEndsTheProgramWithTheSystemsText) {
+    const std::string name = dir.file("absent.cnf");
+    EXPECT_EXIT(xfopen(name.c_str(), "r"), testing::ExitedWithCode(1),
+                exact("metrix: " + name + ": No such file or directory\n"));
+}
+
+TEST_F(XfopenTest, FailedCloseEndsTheProgramWithTheGivenName) {
+    EXPECT_EXIT(
+        {
+            std::FILE *f = xfopen("/dev/full", "w");
+            std::fputs("pending", f);
+            xfclose(f, "the-log");
+        },
+        testing::ExitedWithCode(1), exact("metrix: the-log: No space left on device\n"));
+}
+
+TEST(XfopenDeathTest, RequiredArgumentsAreChecked) {
+    EXPECT_DEATH(xfopen(nullptr, "r"), exact("xfopen: assertion failed: filename && mode\n"));
+    EXPECT_DEATH(xfopen("name", nullptr), exact("xfopen: assertion failed: filename && mode\n"));
+    EXPECT_DEATH(xfclose(nullptr, "name"), exact("xfopen: assertion failed: f\n"));
+}
+
+}  // namespace
+}  // namespace trove
