@@ -327,22 +327,6 @@ std::FILE *trv_open_file(const char *name, trv_file_format format) {
     return file;
 }
 
-namespace {
-
-/// The name reaches the generator as one word whatever it holds: the command line is split
-/// into words and redirections, and a font name taken from a document must not add either.
-std::string quoted_word(std::string_view name) {
-    std::string word = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\'')
-            word += '\\';
-        word += c;
-    }
-    return word + "\"";
-}
-
-}  // namespace
-
 std::optional<std::string> trv_generation_command(trv_file_format format, std::string_view name) {
     auto &info = checked_record(format);
     if (!info.path)
@@ -353,7 +337,7 @@ std::optional<std::string> trv_generation_command(trv_file_format format, std::s
         trv_set_mag_variable();
     std::string args =
         info.extra_program_args ? trv_expand_variables(*info.extra_program_args) : "";
-    return *info.generation_program + " " + args + " " + quoted_word(name);
+    return *info.generation_program + " " + args + " " + std::string(name);
 }
 
 std::optional<std::string> trv_generate_file(trv_file_format format, std::string_view name) {

@@ -44,8 +44,9 @@ std::optional<std::string> trv_find_file(std::string_view name, trv_file_format 
                                          bool must_exist);
 /// The open file; exits with a message when it is not found or cannot be opened.
 std::FILE *trv_open_file(const char *name, trv_file_format format);
-/// The command line that generates name, or nullopt when the format has no enabled program.
-/// The name is quoted into a single word.
+/// The command line that generates name: the program, a blank, its expanded arguments, a
+/// blank and the name, which the generator hands to the program as one word of its own;
+/// nullopt when the format has no enabled program.
 std::optional<std::string> trv_generation_command(trv_file_format format, std::string_view name);
 /// The file the format's generation program produced for name, or nullopt.
 std::optional<std::string> trv_generate_file(trv_file_format format, std::string_view name);

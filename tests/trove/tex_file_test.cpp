@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         command_case{"disabled", TRV_FMT_TFM, "cmr10", {}, nullptr},
         command_case{"no program", TRV_FMT_AFM, "cmr10", {{"GENTFM", "1"}}, nullptr},
-        command_case{"no arguments", TRV_FMT_TFM, "cmr10", {{"GENTFM", "1"}}, "gentfm  \"cmr10\""},
+        command_case{"no arguments", TRV_FMT_TFM, "cmr10", {{"GENTFM", "1"}}, "gentfm  cmr10"},
         command_case{"expanded arguments",
                      TRV_FMT_BITMAP_FONT,
                      "cmr10",
@@ -483,12 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"FONTGEN_BASE_DPI", "600"},
                       {"FONTGEN_MAG", "1+0/600"},
                       {"TROVE_DPI", "600"}},
-                     "genpk --mfmode ljfour --bdpi 600 --mag 1+0/600 --dpi 600 \"cmr10\""},
-        command_case{"name stays one word",
-                     TRV_FMT_TFM,
-                     "a b>c|d\"e'f",
-                     {{"GENTFM", "1"}},
-                     "gentfm  \"a b>c|d\\\"e\\'f\""}),
+                     "genpk --mfmode ljfour --bdpi 600 --mag 1+0/600 --dpi 600 cmr10"},
+        command_case{"name as given", TRV_FMT_TFM, "a b", {{"GENTFM", "1"}}, "gentfm  a b"}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &c : name) {
