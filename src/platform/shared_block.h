@@ -33,8 +33,9 @@ std::string user_object_name(const std::string &base);
 int remove_named_object(const std::string &name);
 
 /// The lock: a robust, recursive, process-shared mutex in a small named object, beside the
-/// one fact that must outlive a dead owner: whether the block's creator finished filling it.
-/// The object is never removed, so that every process of the user always meets the same mutex.
+/// facts that must outlive a dead owner: whether the block's creator finished filling it, and
+/// whether the last holder retired the object. A process that opened a retired object just
+/// before its name went away finds that out once it holds the mutex, and opens the name again.
 class shared_lock {
   public:
     shared_lock() = default;
@@ -54,12 +55,20 @@ class shared_lock {
     int depth() const { return depth_; }
     bool block_ready() const;
     void set_block_ready(bool ready);
+    bool retired() const;
+    /// For the last holder, while it holds the mutex: marks the object retired and removes
+    /// its name.
+    void retire(const std::string &name);
+    /// Removes the name when it still names this retired object (its retirer died midway).
+    /// Safe only while holding the retired mutex, which every process that tests it needs.
+    void drop_retired_name(const std::string &name);
     void close();
 
   private:
     struct lock_state;
     lock_state *state_ = nullptr;
-    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     int depth_ = 0;
 };
 

@@ -101,6 +101,7 @@ int remove_named_object(const std::string &name) {
 struct shared_lock::lock_state {
     uint32_t magic;
     uint32_t block_ready;
+    uint32_t retired;
     pthread_mutex_t mutex;
 };
 
@@ -161,10 +162,13 @@ shm_result shared_lock::open(const std::string &name) {
         if (state->magic != lock_magic) {
             error = init_mutex(&state->mutex);
             state->block_ready = 0;
+            state->retired = 0;
             state->magic = error == 0 ? lock_magic : 0;
         }
         if (error == 0) {
             state_ = state;
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
         } else {
             munmap(p, sizeof(lock_state));
         }
@@ -216,6 +220,30 @@ bool shared_lock::block_ready() const {
 void shared_lock::set_block_ready(bool ready) {
     if (state_ != nullptr) {
         state_->block_ready = ready ? 1 : 0;
+    }
+}
+
+bool shared_lock::retired() const {
+    return state_ != nullptr && state_->retired != 0;
+}
+
+void shared_lock::retire(const std::string &name) {
+    if (state_ != nullptr) {
+        state_->retired = 1;
+        shm_unlink(name.c_str());
+    }
+}
+
+void shared_lock::drop_retired_name(const std::string &name) {
+    int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    bool same = fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    ::close(fd);
+    if (same && retired()) {
+        shm_unlink(name.c_str());
     }
 }
 

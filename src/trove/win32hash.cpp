@@ -2,6 +2,7 @@
 // configuration and the filename databases are read once and then reused by each process
 // that starts while the block exists. Everything in the block refers to everything else by
 // offset, since each process maps it at an address of its own and remaps it when it grows.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ struct hash_state {
     platform::shared_lock lock;
     platform::shared_mapping block;
     std::string block_name;
+    std::string lock_name;
     bool locking = false;  // hash_locking
     bool created = false;  // hash_created
     /// No lock could be had at start: the tables are this process's own.
@@ -280,6 +282,10 @@ uint32_t hash_memory_alloc(uint32_t bytes) {
     }
     uint64_t start = load(field_first_free);
     uint64_t end = start + bytes;
+    // A request that no growth can satisfy stops before growing in vain.
+    if (end >= largest_block_size) {
+        memory_exhausted(end);
+    }
     // A single request may need more than one doubling.
     while (end >= load(field_memory_size)) {
         if (!grow_block()) {
@@ -340,14 +346,32 @@ void register_cleanup() {
 
 void open_lock() {
     auto &s = state();
-    std::string name = platform::user_object_name(base_name("trv_initialization", "_lock"));
-    platform::shm_result r = s.lock.open(name);
+    platform::shm_result r = s.lock.open(s.lock_name);
     if (r.status == platform::shm_status::foreign) {
-        refuse_foreign(name);
+        refuse_foreign(s.lock_name);
     }
     if (r.status != platform::shm_status::ok) {
         trv_fatal("Can't CreateMutex() for shared memory locking (Error %d)!\n", r.error);
     }
+}
+
+/// Opens the lock and takes it. The lock met may be one that the last holder retired just
+/// after this process opened it; then its name is opened again.
+lock_outcome open_and_take_lock() {
+    auto &s = state();
+    s.block_name = platform::user_object_name(base_name("trv_hash_memory", ""));
+    s.lock_name = platform::user_object_name(base_name("trv_initialization", "_lock"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        open_lock();
+        lock_outcome outcome = lock_block(true);
+        if (!holds(outcome) || !s.lock.retired()) {
+            return outcome;
+        }
+        s.lock.drop_retired_name(s.lock_name);
+        s.lock.unlock_all();
+        s.lock.close();
+    }
+    trv_fatal("Can't CreateMutex() for shared memory locking (Error %d)!\n", EAGAIN);
 }
 
 void start_header(uint64_t size) {
@@ -444,12 +468,10 @@ void hash_memory_init() {
         hash_memory_lock(true);
         return;
     }
-    s.block_name = platform::user_object_name(base_name("trv_hash_memory", ""));
-    open_lock();
     if (trv_debugging(TRV_DEBUG_SHM)) {
         trv_trace("%s: Start of hash tables initialisation.\n", trv_program_name.c_str());
     }
-    lock_outcome outcome = lock_block(true);
+    lock_outcome outcome = open_and_take_lock();
     if (!holds(outcome)) {
         attach_private();
         return;
@@ -512,6 +534,7 @@ void hash_memory_cleanup() {
             hash_map(TRV_HASH_URL_FILES, remove_temp_file);
             if (!s.is_private) {
                 platform::remove_named_object(s.block_name);
+                s.lock.retire(s.lock_name);
             }
         }
     }
@@ -837,9 +860,7 @@ bool hash_memory_attach_existing() {
     if (attached()) {
         return true;
     }
-    s.block_name = platform::user_object_name(base_name("trv_hash_memory", ""));
-    open_lock();
-    if (!holds(lock_block(true))) {
+    if (!holds(open_and_take_lock())) {
         s.lock.close();
         return false;
     }
