@@ -13,7 +13,8 @@
 #include "runtime_fixture.h"
 
 // Exhaustion must reach the library's own handling, not the sanitizer's report.
-extern "C" const char *__asan_default_options() {
+// The sanitizer runtime is a shared library: it sees the setting only when it is exported.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() {
     return "allocator_may_return_null=1";
 }
 

@@ -445,22 +445,43 @@ TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
 }
 
 // Fills every descriptor below a small limit but one, so that the file opens and the
-// duplicate of standard error cannot be made.
-void leave_one_descriptor() {
-    const rlimit limit{32, 32};
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    int last = -1;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
-        last = fd;
+// duplicate of standard error cannot be made; gives them back at scope exit, since the
+// sanitizers need descriptors of their own.
+class descriptor_squeeze {
+  public:
+    descriptor_squeeze() {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        const rlimit tight{32, old_.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
+            held_.push_back(fd);
+        }
+        if (!held_.empty()) {
+            ::close(held_.back());
+            held_.pop_back();
+        }
     }
-    ::close(last);
-}
+    descriptor_squeeze(const descriptor_squeeze &) = delete;
+    descriptor_squeeze &operator=(const descriptor_squeeze &) = delete;
+    ~descriptor_squeeze() {
+        for (const int fd : held_) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &old_);
+    }
+
+  private:
+    rlimit old_{};
+    std::vector<int> held_;
+};
 
 TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
     EXPECT_EXIT(
         {
-            leave_one_descriptor();
-            trv_redirect_debug_output();
+            {
+                const descriptor_squeeze squeeze;
+                trv_redirect_debug_output();
+            }
             std::fputs("still here\n", stderr);
             std::exit(0);
         },
