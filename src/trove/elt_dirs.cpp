@@ -167,7 +167,10 @@ void subtree_walk::list_subdirectories(std::string &name, std::size_t n, bool fi
 }
 
 void expand_subdirectories(dir_list &list, std::string_view element, std::size_t start) {
-    for (std::size_t i = start; i + 1 < element.size(); ++i) {
+    // The separator that ends a root prefix may begin the mark: "//srv/share//" is the
+    // share's whole tree. The separators inside the prefix never do.
+    const bool root_ends_with_sep = start > 0 && is_dir_sep(element[start - 1]);
+    for (std::size_t i = root_ends_with_sep ? start - 1 : start; i + 1 < element.size(); ++i) {
         if (is_dir_sep(element[i]) && is_dir_sep(element[i + 1])) {
             std::size_t rest = i + 1;
             while (rest < element.size() && is_dir_sep(element[rest])) {

@@ -67,6 +67,12 @@ class scoped_fake_file_system {
 /// first_search cleared, no debug flags.
 void start_library();
 
+/// start_library() as a member, declared before a scoped_fake_file_system so that the
+/// library's first configuration lookup reads the real disk.
+struct library_started {
+    library_started() { start_library(); }
+};
+
 /// Stderr written while a body runs.
 std::string stderr_of(const std::function<void()> &body);
 
