@@ -67,7 +67,7 @@ size_t run_step(const std::vector<std::string> &a, size_t i) {
     const std::string &step = a[i];
     static const std::vector<std::pair<std::string, size_t>> arity = {
         {"timeout", 2}, {"create", 3}, {"insert", 4}, {"lookup", 3}, {"ensure", 4},
-        {"has", 2},     {"alloc", 2},  {"ready", 2},  {"wait", 2}};
+        {"has", 2},     {"alloc", 2},  {"save", 2},   {"ready", 2},  {"wait", 2}};
     for (const auto &[name, count] : arity) {
         if (name == step && i + count > a.size()) {
             std::fprintf(stderr, "hash_helper: %s needs %zu arguments\n", step.c_str(), count - 1);
@@ -101,8 +101,13 @@ size_t run_step(const std::vector<std::string> &a, size_t i) {
         hash_memory_alloc(static_cast<uint32_t>(std::strtoul(a[i + 1].c_str(), nullptr, 10)));
         return 2;
     } else if (step == "save") {
-        hash_save_strings({a.begin() + static_cast<long>(i) + 1, a.end()});
-        return a.size() - i;
+        size_t count = static_cast<size_t>(n(1));
+        if (i + 2 + count > a.size()) {
+            return 0;
+        }
+        auto first = a.begin() + static_cast<long>(i + 2);
+        hash_save_strings({first, first + static_cast<long>(count)});
+        return 2 + count;
     } else if (step == "restore") {
         for (const auto &s : hash_restore_strings()) {
             std::printf("saved %s\n", s.c_str());

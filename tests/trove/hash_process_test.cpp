@@ -1,0 +1,460 @@
+// The shared tables between real processes: reuse while the creator runs, separate names,
+// a fresh start after the last holder, many processes at once, dead owners, growth seen by
+// earlier processes, a lock that is never released, and other users kept out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shared_block.h"
+
+extern char **environ;
+
+namespace hash_process_tests {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string helper = std::string(TROVE_TEST_BIN_DIR) + "/hash_helper";
+constexpr auto child_limit = 60s;
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool wait_for_file(const std::string &path) {
+    auto give_up = std::chrono::steady_clock::now() + child_limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+struct outcome {
+    int status = -1;  // exit status, 128 + signal, or -1 when it had to be killed
+    std::string out;
+    std::string err;
+};
+
+/// One helper process with its output in files of the test's directory.
+class child {
+  public:
+    child(const std::string &dir, const std::vector<std::string> &env,
+          const std::vector<std::string> &steps) {
+        static int counter = 0;
+        std::string stem = dir + "/child" + std::to_string(counter++);
+        out_ = stem + ".out";
+        err_ = stem + ".err";
+        std::vector<std::string> args{helper};
+        args.insert(args.end(), steps.begin(), steps.end());
+        std::vector<std::string> vars(env);
+        for (char **e = environ; *e != nullptr; ++e) {
+            std::string var = *e;
+            if (var.rfind("TROVE_", 0) != 0) {
+                vars.push_back(var);
+            }
+        }
+        spawn(args, vars);
+    }
+    pid_t pid() const { return pid_; }
+    /// Waits for the end, bounded: a process still running then is killed.
+    outcome finish() {
+        outcome result;
+        auto give_up = std::chrono::steady_clock::now() + child_limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                result.out = read_file(out_);
+                result.err = read_file(err_) + "[killed: did not end in time]";
+                return result;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = read_file(out_);
+        result.err = read_file(err_);
+        return result;
+    }
+
+  private:
+    void spawn(const std::vector<std::string> &args, const std::vector<std::string> &vars) {
+        std::vector<char *> argv;
+        for (const auto &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char *> envp;
+        for (const auto &v : vars) {
+            envp.push_back(const_cast<char *>(v.c_str()));
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        if (posix_spawn(&pid_, helper.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    pid_t pid_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+std::string without_addresses(const std::string &text) {
+    return std::regex_replace(text, std::regex("at [0-9a-f]+\\."), "at ADDRESS.");
+}
+
+const char *shm_trace_of_reuse =
+    "trvdebug:helper: Start of hash tables initialisation.\n"
+    "trvdebug:helper: Locking access to shared memory.\n"
+    "trvdebug:helper: Access to shared memory granted.\n"
+    "trvdebug:Reusing global hash tables at ADDRESS.\n"
+    "trvdebug:helper: Releasing access to shared memory.\n"
+    "trvdebug:helper: End of hash tables initialisation.\n"
+    "trvdebug:helper: Locking access to shared memory.\n"
+    "trvdebug:helper: Access to shared memory granted.\n"
+    "trvdebug:helper: Releasing access to shared memory.\n"
+    "trvdebug:Cleaned up global hash tables, 0 memory was allocated.\n";
+
+const char *abandoned_warning = "warning: Waiting to lock shared memory access abandoned!\n.\n";
+
+class HashProcesses : public testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        name_ = "trvtest_proc" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        char dir[] = "/tmp/trvshmXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override {
+        remove_objects(name_);
+        fs::remove_all(dir_);
+    }
+    static void remove_objects(const std::string &base) {
+        trove::platform::remove_named_object(trove::platform::user_object_name(base));
+        trove::platform::remove_named_object(trove::platform::user_object_name(base + "_lock"));
+    }
+    std::vector<std::string> env(const char *debug = nullptr) const {
+        std::vector<std::string> vars{"TROVE_SHM_NAME=" + name_};
+        if (debug != nullptr) {
+            vars.push_back(std::string("TROVE_DEBUG=") + debug);
+        }
+        return vars;
+    }
+    std::string file(const std::string &name) const { return dir_ + "/" + name; }
+    outcome run(const std::vector<std::string> &steps, const char *debug = nullptr) {
+        return child(dir_, env(debug), steps).finish();
+    }
+    /// A process that creates table 0 with one entry, then holds the block until released.
+    child holder(const std::string &key, const std::string &value, const std::string &tag) {
+        child c(dir_, env(),
+                {"init", "create", "0", "751", "insert", "0", key, value, "done", "ready",
+                 file(tag + ".ready"), "wait", file(tag + ".go")});
+        EXPECT_TRUE(wait_for_file(file(tag + ".ready")));
+        return c;
+    }
+    void release(const std::string &tag) { std::ofstream(file(tag + ".go")).close(); }
+    bool block_exists() const {
+        trove::platform::shared_mapping probe;
+        return probe.open_existing(trove::platform::user_object_name(name_)).status !=
+               trove::platform::shm_status::not_found;
+    }
+    std::string name_;
+    std::string dir_;
+};
+
+TEST_F(HashProcesses, ASecondProcessReusesTheTablesOfARunningFirst) {
+    child first(dir_, env(),
+                {"init", "create", "0", "751", "insert", "0", "TEXMF", "/usr/share/texmf", "save",
+                 "2", "/db/a/", "/db/b/", "done", "ready", file("a.ready"), "wait", file("a.go")});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    outcome second = run({"init", "lookup", "0", "texmf", "restore", "done"}, "128");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "texmf=/usr/share/texmf\nsaved /db/a/\nsaved /db/b/\nfirst_search=0\n");
+    EXPECT_EQ(without_addresses(second.err), shm_trace_of_reuse);
+    release("a");
+    outcome end = first.finish();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "");
+}
+
+TEST_F(HashProcesses, TheCreatorTracesItsStartAndItsCleanup) {
+    outcome only = run({"init", "create", "0", "751", "insert", "0", "k", "v", "done"}, "128");
+    EXPECT_EQ(only.status, 0);
+    EXPECT_EQ(only.err,
+              "trvdebug:helper: Start of hash tables initialisation.\n"
+              "trvdebug:helper: Locking access to shared memory.\n"
+              "trvdebug:helper: Access to shared memory granted.\n"
+              "trvdebug:Hash: creating 0 of size 751\n"
+              "trvdebug:helper: Releasing access to shared memory.\n"
+              "trvdebug:helper: End of hash tables initialisation.\n"
+              "trvdebug:helper: Locking access to shared memory.\n"
+              "trvdebug:helper: Access to shared memory granted.\n"
+              "trvdebug:helper: Releasing access to shared memory.\n"
+              "trvdebug:Cleaned up global hash tables, 3028 memory was allocated.\n");
+}
+
+TEST_F(HashProcesses, SeparateNamesNeverShare) {
+    child first = holder("k", "first", "a");
+    std::string other = name_ + "_other";
+    outcome second =
+        child(dir_, {"TROVE_SHM_NAME=" + other}, {"init", "has", "0", "done"}).finish();
+    EXPECT_EQ(second.out, "table 0 absent\n");
+    remove_objects(other);
+    release("a");
+    EXPECT_EQ(first.finish().status, 0);
+}
+
+TEST_F(HashProcesses, AfterTheLastHolderLeavesTheNextProcessStartsAfresh) {
+    outcome first = run({"init", "create", "0", "751", "insert", "0", "k", "v", "done"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_FALSE(block_exists());
+    trove::platform::shared_mapping probe;
+    EXPECT_EQ(probe.open_existing(trove::platform::user_object_name(name_ + "_lock")).status,
+              trove::platform::shm_status::not_found);
+    outcome second = run({"init", "has", "0", "done"});
+    EXPECT_EQ(second.out, "table 0 absent\n");
+}
+
+TEST_F(HashProcesses, TheBlockOutlivesItsCreatorAndGoesWithTheLastHolder) {
+    std::string download = file("trv-download");
+    std::ofstream(download) << "fetched";
+    child creator(
+        dir_, env(),
+        {"init",   "create", "6",     "1007",          "insert", "6",         "http://127.0.0.1/f",
+         download, "create", "0",     "751",           "insert", "0",         "k",
+         "v",      "done",   "ready", file("a.ready"), "wait",   file("a.go")});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    child reuser(dir_, env(), {"init", "done", "ready", file("b.ready"), "wait", file("b.go")});
+    ASSERT_TRUE(wait_for_file(file("b.ready")));
+    release("a");
+    EXPECT_EQ(creator.finish().status, 0);
+    EXPECT_TRUE(fs::exists(download));
+    EXPECT_EQ(run({"init", "lookup", "0", "k", "done"}).out, "k=v\n");
+    release("b");
+    EXPECT_EQ(reuser.finish().status, 0);
+    EXPECT_FALSE(fs::exists(download));
+    EXPECT_FALSE(block_exists());
+}
+
+TEST_F(HashProcesses, ThirtyTwoProcessesStartedAtOnceShareOneLoad) {
+    std::vector<child> all;
+    for (int i = 0; i < 32; ++i) {
+        std::string ready = file("r" + std::to_string(i));
+        all.emplace_back(
+            dir_, env(),
+            std::vector<std::string>{"init", "ensure", "0", "TEXMF", "/tex", "done", "ready", ready,
+                                     "wait", file("go"), "lookup", "0", "TEXMF"});
+    }
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_TRUE(wait_for_file(file("r" + std::to_string(i))));
+    }
+    std::ofstream(file("go")).close();
+    int loaded = 0;
+    for (auto &c : all) {
+        outcome o = c.finish();
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        loaded += o.out == "loaded\nTEXMF=/tex\n" ? 1 : 0;
+        EXPECT_TRUE(o.out == "loaded\nTEXMF=/tex\n" || o.out == "reused\nTEXMF=/tex\n") << o.out;
+    }
+    EXPECT_EQ(loaded, 1);
+    EXPECT_FALSE(block_exists());
+}
+
+TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
+    child dying(dir_, env(),
+                {"init", "create", "0", "751", "insert", "0", "k", "half", "ready", file("a.ready"),
+                 "wait", file("never")});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    kill(dying.pid(), SIGKILL);
+    EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
+    outcome next =
+        run({"init", "has", "0", "ensure", "0", "k", "fresh", "done", "lookup", "0", "k"});
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, abandoned_warning);
+    EXPECT_EQ(next.out, "table 0 absent\nloaded\nk=fresh\n");
+}
+
+TEST_F(HashProcesses, AReuserKilledWhileStartingLeavesTheFilledBlockInUse) {
+    child first = holder("k", "whole", "a");
+    child dying(dir_, env(), {"init", "ready", file("b.ready"), "wait", file("never")});
+    ASSERT_TRUE(wait_for_file(file("b.ready")));
+    kill(dying.pid(), SIGKILL);
+    EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
+    outcome next = run({"init", "has", "0", "done", "lookup", "0", "k"});
+    EXPECT_EQ(next.err, abandoned_warning);
+    EXPECT_EQ(next.out, "table 0 present\nk=whole\n");
+    release("a");
+    EXPECT_EQ(first.finish().status, 0);
+}
+
+TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
+    child dying(dir_, env(),
+                {"init", "create", "0", "751", "insert", "0", "k", "old", "done", "ready",
+                 file("a.ready"), "wait", file("never")});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    kill(dying.pid(), SIGKILL);
+    dying.finish();
+    EXPECT_TRUE(block_exists());
+    outcome next = run({"init", "has", "0", "done"});
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(next.out, "table 0 absent\n");
+}
+
+TEST_F(HashProcesses, AGrownBlockIsSeenWholeByAProcessThatAttachedBefore) {
+    child early(dir_, env(),
+                {"init", "create", "0", "751", "done", "ready", file("a.ready"), "wait",
+                 file("a.go"), "lookup", "0", "late", "status"});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    outcome grower =
+        run({"init", "done", "alloc", "9000000", "insert", "0", "late", "beyond", "status"});
+    EXPECT_EQ(grower.out, "exists=1 created=0 size=16777216\n");
+    release("a");
+    outcome seen = early.finish();
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.out, "late=beyond\nexists=1 created=1 size=16777216\n");
+}
+
+TEST_F(HashProcesses, ALockHeldTooLongTimesOutAndTheWaiterWorksAlone) {
+    child stuck(dir_, env(), {"init", "ready", file("a.ready"), "wait", file("a.go")});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    outcome waiter = run({"timeout", "200", "init", "ensure", "0", "k", "mine", "done", "lookup",
+                          "0", "k", "status"});
+    EXPECT_EQ(waiter.status, 0);
+    EXPECT_EQ(waiter.err, "warning: Timeout waiting to lock shared memory access!\n.\n");
+    EXPECT_EQ(waiter.out, "loaded\nk=mine\nexists=1 created=1 size=8388608\n");
+    release("a");
+    EXPECT_EQ(stuck.finish().status, 0);
+}
+
+TEST_F(HashProcesses, ABlockWithAnotherSignatureIsRefused) {
+    child first = holder("k", "v", "a");
+    trove::platform::shared_mapping block;
+    ASSERT_EQ(block.open_existing(trove::platform::user_object_name(name_)).status,
+              trove::platform::shm_status::ok);
+    block.data()[0] = 0;
+    outcome next = run({"init"});
+    EXPECT_EQ(next.status, 128 + SIGABRT);
+    EXPECT_EQ(next.err,
+              "win32hash: assertion failed: hash_bloc->sig == sizeof(hash_memory_description)\n");
+    block.data()[0] = 20;  // 276 = 0x114
+    release("a");
+    EXPECT_EQ(first.finish().status, 0);
+}
+
+// ---- other users --------------------------------------------------------------------------------
+
+constexpr uid_t stranger = 65534;
+
+/// Runs fn in a forked child that has become another user; its exit status.
+template <typename Fn>
+int as_stranger(Fn fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(stranger) != 0 || setuid(stranger) != 0) {
+            _exit(90);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    auto give_up = std::chrono::steady_clock::now() + child_limit;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HashProcesses, AnotherUserCannotOpenTheBlockOrTheLock) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become another user";
+    }
+    child first = holder("k", "secret", "a");
+    std::string block_name = trove::platform::user_object_name(name_);
+    std::string lock_name = trove::platform::user_object_name(name_ + "_lock");
+    int status = as_stranger([&] {
+        trove::platform::shared_mapping block;
+        trove::platform::shared_lock lock;
+        bool block_refused =
+            block.open_existing(block_name).status == trove::platform::shm_status::foreign;
+        bool lock_refused = lock.open(lock_name).status == trove::platform::shm_status::foreign;
+        int fd = shm_open(block_name.c_str(), O_RDONLY, 0);
+        return block_refused && lock_refused && fd < 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    release("a");
+    EXPECT_EQ(first.finish().status, 0);
+}
+
+TEST_F(HashProcesses, ABlockPlantedByAnotherUserIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become another user";
+    }
+    std::string block_name = trove::platform::user_object_name(name_);
+    int status = as_stranger([&] {
+        int fd = shm_open(block_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        bool planted = fd >= 0 && fchmod(fd, 0666) == 0 && ftruncate(fd, 8388608) == 0;
+        return planted ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    outcome victim = run({"init", "done"});
+    EXPECT_EQ(victim.status, 1);
+    EXPECT_EQ(victim.err, "hash_helper: fatal: The shared memory object " + block_name +
+                              " belongs to another user or is not private to you (mode 0600); "
+                              "remove it, or set TROVE_SHM_NAME to another name.\n");
+}
+
+// ---- the status command
+// ---------------------------------------------------------------------------
+
+TEST_F(HashProcesses, StatusDescribesTheBlockOtherProcessesHold) {
+    std::string trove = std::string(TROVE_TEST_BIN_DIR) + "/trove";
+    if (!fs::exists(trove)) {
+        GTEST_SKIP() << "the trove command is not built";
+    }
+    child first = holder("TEXMF", "/tex", "a");
+    std::string out = file("status.out");
+    std::string command = "TROVE_SHM_NAME=" + name_ + " " + trove + " status >" + out;
+    int rc = std::system(command.c_str());
+    std::string text = read_file(out);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "shared block: reused (other processes hold it)\n");
+    EXPECT_NE(text.find("\n    0  TRV_HASH_CNF              751        1\n"), std::string::npos)
+        << text;
+    release("a");
+    EXPECT_EQ(first.finish().status, 0);
+}
+
+}  // namespace hash_process_tests
