@@ -20,6 +20,9 @@ using trove::command_list;
 struct token_case {
     const char *line;
     std::vector<std::pair<trove::cmd_token_kind, std::string>> tokens;
+    friend void PrintTo(const token_case &c, std::ostream *os) {
+        *os << testing::PrintToString(std::string(c.line));
+    }
 };
 
 std::vector<std::pair<trove::cmd_token_kind, std::string>> all_tokens(const char *line) {
@@ -68,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct unquote_case {
     const char *word;
     const char *text;
+    friend void PrintTo(const unquote_case &c, std::ostream *os) {
+        *os << testing::PrintToString(std::string(c.word));
+    }
 };
 
 class UnquoteWord : public testing::TestWithParam<unquote_case> {};
@@ -93,6 +99,9 @@ struct parse_case {
     command_list commands;
     std::optional<std::string> input;
     std::optional<std::string> output;
+    friend void PrintTo(const parse_case &c, std::ostream *os) {
+        *os << testing::PrintToString(std::string(c.line));
+    }
 };
 
 class ParseCmdline : public testing::TestWithParam<parse_case> {};
@@ -136,6 +145,9 @@ struct parse_error_case {
     const char *line;
     std::string message;
     bool sets_einval;
+    friend void PrintTo(const parse_error_case &c, std::ostream *os) {
+        *os << testing::PrintToString(std::string(c.line));
+    }
 };
 
 class ParseCmdlineErrors : public testing::TestWithParam<parse_error_case> {};
@@ -266,6 +278,9 @@ TEST(LookForCmdErrors, ReportsAnUnterminatedQuote) {
 struct quote_case {
     std::string word;
     std::string quoted;
+    friend void PrintTo(const quote_case &c, std::ostream *os) {
+        *os << testing::PrintToString(c.word);
+    }
 };
 
 class QuoteArg : public testing::TestWithParam<quote_case> {};

@@ -155,6 +155,10 @@ struct refusal_case {
     const char *mode;
     std::string message;
     int error;
+    friend void PrintTo(const refusal_case &c, std::ostream *os) {
+        *os << testing::PrintToString(std::string(c.command ? c.command : "(null)")) << " mode "
+            << c.mode;
+    }
 };
 
 class PopenRefusal : public Popen, public testing::WithParamInterface<refusal_case> {};
