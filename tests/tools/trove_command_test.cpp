@@ -1,0 +1,299 @@
+// The trove command, run as a child process on a configuration of its own.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// A temporary texmf tree with its texmf.cnf, removed at the end.
+class command_tree {
+  public:
+    command_tree() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "trove-cmd-XXXXXX").string();
+        root_ = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~command_tree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    command_tree(const command_tree &) = delete;
+    command_tree &operator=(const command_tree &) = delete;
+
+    const std::string &root() const { return root_; }
+    std::string path(const std::string &relative) const { return root_ + "/" + relative; }
+    std::string write(const std::string &relative, const std::string &content) const {
+        std::string name = path(relative);
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        std::ofstream(name) << content;
+        return name;
+    }
+
+    /// Runs trove with args; TEXMFCNF is cnf_dir below the tree, plus extra variables.
+    run_result run(const std::vector<std::string> &args,
+                   const std::vector<std::string> &extra_env = {},
+                   const std::string &cnf_dir = "cnf") const {
+        std::vector<std::string> env = {
+            "PATH=/usr/bin:/bin", "HOME=" + root_, "TEXMFCNF=" + path(cnf_dir),
+            "TROVE_SHM_NAME=trove-cmd-test-" + std::to_string(getpid()) + "-" +
+                std::to_string(++runs_)};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        return run_program(std::string(TROVE_TEST_BIN_DIR) + "/trove", args, env);
+    }
+
+  private:
+    static run_result run_program(const std::string &program, const std::vector<std::string> &args,
+                                  const std::vector<std::string> &env);
+    std::string root_;
+    mutable int runs_ = 0;
+};
+
+std::vector<char *> c_strings(const std::vector<std::string> &texts) {
+    std::vector<char *> out;
+    for (const auto &text : texts)
+        out.push_back(const_cast<char *>(text.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+void collect(int out_fd, int err_fd, run_result &result) {
+    pollfd polls[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string *texts[2] = {&result.out, &result.err};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0 && poll(polls, 2, 30000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            ssize_t n = read(polls[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                close(polls[i].fd);
+                polls[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto &p : polls) {
+        if (p.fd >= 0)
+            close(p.fd);
+    }
+}
+
+run_result command_tree::run_program(const std::string &program,
+                                     const std::vector<std::string> &args,
+                                     const std::vector<std::string> &env) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto c_argv = c_strings(argv);
+    auto c_env = c_strings(env);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+        execve(program.c_str(), c_argv.data(), c_env.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    run_result result;
+    collect(out[0], err[0], result);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return result;
+}
+
+const std::string hint = "Try `trove --help' for more information.\n";
+
+class TroveCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        afm_ = tree_.write("fonts/afm/sample.afm", "StartFontMetrics 2.0\n");
+        tree_.write("fonts/afm/other.afm", "");
+        tree_.write("fonts/afm/-dash.afm", "");
+        tree_.write("cnf/texmf.cnf", "TEXMF = " + tree_.root() +
+                                         "\n"
+                                         "AFMFONTS = $TEXMF/fonts/afm\n"
+                                         "TEXPSHEADERS = $TEXMF/enc\n"
+                                         "GREETING = hello\n"
+                                         "GREETING.special = special hello\n"
+                                         "GREETING.-odd = odd hello\n"
+                                         "NESTED = $GREETING world\n");
+    }
+    command_tree tree_;
+    std::string afm_;
+};
+
+struct usage_case {
+    const char *what;
+    std::vector<std::string> args;
+    const char *message;  // after "trove: "
+};
+
+class TroveUsage : public TroveCommand, public ::testing::WithParamInterface<usage_case> {};
+
+TEST_P(TroveUsage, IsReportedWithAHintAndStatusTwo) {
+    const auto &c = GetParam();
+    auto result = tree_.run(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "trove: " + std::string(c.message) + "\n" + hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, TroveUsage,
+    ::testing::Values(
+        usage_case{"nothing", {}, "no COMMAND given"},
+        usage_case{"only options", {"--progname", "x"}, "no COMMAND given"},
+        usage_case{"unknown option", {"--verbose", "var", "X"}, "unknown option `--verbose'"},
+        usage_case{"progname without name", {"--progname"}, "option `--progname' needs a NAME"},
+        usage_case{"unknown command", {"frob"}, "unknown command `frob'"},
+        usage_case{"find without names", {"find", "--all"}, "find needs at least one NAME"},
+        usage_case{"find unknown option", {"find", "-x", "a.afm"}, "unknown option `-x' of find"},
+        usage_case{"find unguessable",
+                   {"find", "sample.afm", "notes.xyz"},
+                   "can't guess the format of `notes.xyz'; use --format"},
+        usage_case{
+            "find unknown format", {"find", "--format", "nope", "x"}, "unknown format `nope'"},
+        usage_case{"find format out of range", {"find", "--format=44", "x"}, "unknown format `44'"},
+        usage_case{"find format missing", {"find", "--format"}, "option `--format' needs a format"},
+        usage_case{"path without format", {"path"}, "path needs exactly one format"},
+        usage_case{"path two formats", {"path", "afm", "tfm"}, "path needs exactly one format"},
+        usage_case{"path unknown format", {"path", "AFM"}, "unknown format `AFM'"},
+        usage_case{"var without names", {"var"}, "var needs at least one NAME"},
+        usage_case{"expand without text", {"expand", "--path"}, "expand needs exactly one TEXT"},
+        usage_case{
+            "expand unknown option", {"expand", "-p", "x"}, "unknown option `-p' of expand"}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+struct output_case {
+    const char *what;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "@" stands for the tree's root
+};
+
+class TroveOutput : public TroveCommand, public ::testing::WithParamInterface<output_case> {};
+
+TEST_P(TroveOutput, PrintsOneLineAnAnswerAndTellsByStatus) {
+    const auto &c = GetParam();
+    auto result = tree_.run(c.args);
+    std::string expected = c.out;
+    for (size_t at; (at = expected.find('@')) != expected.npos;) {
+        expected.replace(at, 1, tree_.path(""));
+    }
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TroveOutput,
+    ::testing::Values(
+        output_case{"find guessed format", {"find", "sample.afm"}, 0, "@fonts/afm/sample.afm\n"},
+        output_case{"find by suffix in another case", {"find", "missing.AFM"}, 1, ""},
+        output_case{"find several in order",
+                    {"find", "other.afm", "missing.afm", "sample.afm"},
+                    1,
+                    "@fonts/afm/other.afm\n@fonts/afm/sample.afm\n"},
+        output_case{"find by type name",
+                    {"find", "--format", "afm", "sample"},
+                    0,
+                    "@fonts/afm/sample.afm\n"},
+        output_case{"find by number",
+                    {"find", "--format=4", "--must-exist", "other"},
+                    0,
+                    "@fonts/afm/other.afm\n"},
+        output_case{
+            "find names after --", {"find", "--", "-dash.afm"}, 0, "@fonts/afm/-dash.afm\n"},
+        output_case{
+            "find all", {"find", "--all", "--format", "cnf", "texmf.cnf"}, 0, "@cnf/texmf.cnf\n"},
+        output_case{"find all nothing", {"find", "--all", "none.afm"}, 1, ""},
+        output_case{"path", {"path", "afm"}, 0, "@fonts/afm\n"},
+        output_case{"path by long type name", {"path", "PostScript header"}, 0, "@enc\n"},
+        output_case{"var", {"var", "GREETING", "NESTED"}, 0, "hello\nhello world\n"},
+        output_case{
+            "var unset", {"var", "GREETING", "UNSET", "NESTED"}, 1, "hello\n\nhello world\n"},
+        output_case{"var as another program",
+                    {"--progname", "special", "var", "GREETING"},
+                    0,
+                    "special hello\n"},
+        output_case{"progname beginning with a dash",
+                    {"--progname", "-odd", "var", "GREETING"},
+                    0,
+                    "odd hello\n"},
+        output_case{"progname joined",
+                    {"--progname=special", "--", "var", "GREETING"},
+                    0,
+                    "special hello\n"},
+        output_case{"expand", {"expand", "$GREETING/{a,b}"}, 0, "hello/{a,b}\n"},
+        output_case{"expand path", {"expand", "--path", "$GREETING/{a,b}"}, 0, "hello/a;hello/b\n"},
+        output_case{
+            "expand text beginning with a dash", {"expand", "--", "-$GREETING"}, 0, "-hello\n"}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+TEST_F(TroveCommand, FindAllListsEveryFileAlongThePath) {
+    tree_.write("second/texmf.cnf", "");
+    auto result = tree_.run({"find", "--all", "--format=cnf", "texmf.cnf"}, {},
+                            "cnf;" + tree_.path("second"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              tree_.path("cnf/texmf.cnf") + "\n" + tree_.path("second/texmf.cnf") + "\n");
+}
+
+TEST_F(TroveCommand, EnvironmentOverridesTheConfiguration) {
+    auto result = tree_.run({"var", "GREETING"}, {"GREETING_trove=mine", "GREETING=env"});
+    EXPECT_EQ(result.out, "mine\n");
+}
+
+TEST_F(TroveCommand, HelpAndVersionGoToStandardOutput) {
+    auto help = tree_.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: trove [--progname NAME] COMMAND [ARG]...\n", 0), 0u);
+    for (const char *command : {"find", "path", "var", "expand"}) {
+        EXPECT_NE(help.out.find(std::string("  trove ") + command), std::string::npos) << command;
+    }
+    EXPECT_EQ(help.err, "");
+    auto version = tree_.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("trove [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+}  // namespace
