@@ -1,11 +1,50 @@
 #!/bin/sh
-# Shows trove finding files in a small example tree.
+# Shows trove finding files in the small example tree examples/texmf, whose configuration is
+# examples/texmf/forge/texmf.cnf, and metrix converting the example font found there.
+# Usage: scripts/demo.sh BIN_DIR   (the directory holding the trove and metrix programs)
 set -eu
+if [ $# -ne 1 ] || [ ! -x "$1/trove" ]; then
+  echo "usage: $0 BIN_DIR (a build's bin directory, e.g. build/release/bin)" >&2
+  exit 2
+fi
 bin=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)/examples/texmf
+work=$(mktemp -d "${TMPDIR:-/tmp}/trove-demo.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# A shared block of the demo's own, so that no other configuration is reused.
 export TROVE_SHM_NAME="trove-demo-$$"
 export TEXMFCNF="$root/forge"
-echo "\$ trove path afm"
-"$bin/trove" path afm
-echo "\$ trove find sample.afm"
-"$bin/trove" find sample.afm
+export TEXMF="$root"
+
+show() {
+  printf '$'
+  for word in "$@"; do
+    case $word in
+      *[!A-Za-z0-9_./=-]*) printf " '%s'" "$word" ;;
+      *) printf ' %s' "$word" ;;
+    esac
+  done
+  echo
+  "$@" || echo "(exit status $?)"
+  echo
+}
+
+cd "$work"
+trove() { "$bin/trove" "$@"; }
+show trove var TEXMF GREETING
+show trove path afm
+show trove --progname metrix path afm
+show trove find sample.afm
+show trove find --format "PostScript header" sample.enc
+show trove find sample.afm missing.afm
+show trove find --all --format cnf texmf.cnf
+show trove expand --path '$TEXMF/fonts/{afm,enc}'
+echo "# With AFMFONTS='/nowhere;' the empty element stands for the texmf.cnf path:"
+(export AFMFONTS='/nowhere;'; show trove path afm)
+
+if [ -x "$bin/metrix" ]; then
+  metrix() { "$bin/metrix" "$@"; }
+  show metrix sample
+  ls -l "$work"
+fi
