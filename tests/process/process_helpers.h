@@ -2,8 +2,10 @@
 // the tests' own, environment and working-directory changes undone at scope end.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace process_helpers {
 
@@ -103,6 +106,43 @@ inline std::string read_file(const std::string &name) {
 
 inline bool exists(const std::string &name) {
     return std::filesystem::exists(name);
+}
+
+struct program_result {
+    int status = -1;  // the exit status, or -1 when the program did not end normally
+    std::string out;
+    std::string err;
+};
+
+/// Runs program with args in dir, its standard output and error kept in files of scratch.
+inline program_result run_program(const std::string &program, const std::vector<std::string> &args,
+                                  const std::string &dir, const temp_dir &scratch) {
+    std::string out_name = scratch / "stdout";
+    std::string err_name = scratch / "stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            ::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &arg : args) {
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    program_result result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    result.out = read_file(out_name);
+    result.err = read_file(err_name);
+    return result;
 }
 
 }  // namespace process_helpers

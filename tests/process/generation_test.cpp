@@ -1,0 +1,156 @@
+// Generation of missing files end to end: the trove command's find runs a generation script of
+// the test's own, and later searches find what it made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "process_helpers.h"
+#include "trove/hash.h"
+#include "trove/init.h"
+
+namespace {
+
+using process_helpers::program_result;
+using process_helpers::read_file;
+using process_helpers::temp_dir;
+using process_helpers::write_file;
+using process_helpers::write_script;
+
+/// One tree for the whole process: gentfm on PATH and enabled, the tfm path a directory that
+/// an ls-R database covers. This process starts the library too, so that it holds the shared
+/// block and every trove command of the tests attaches the same tables.
+class generation_tree : public testing::Environment {
+  public:
+    void SetUp() override {
+        std::filesystem::create_directories(made());
+        std::filesystem::create_directories(work());
+        std::filesystem::create_directories(tree_ / "bin");
+        write_file(tree_ / "ls-R", "% ls-R\n./made:\nplaceholder.tfm\n");
+        write_file(made() + "/placeholder.tfm", "tfm");
+        write_script(
+            tree_ / "bin/gentfm",
+            "made='" + made() + "'\nprintf tfm > \"$made/$1\"\nprintf '%s\\r\\n' \"$made/$1\"\n");
+        std::string shm = "trove-generation-test-" + std::to_string(getpid());
+        std::string path = tree_ / "bin" + ":" + std::getenv("PATH");
+        for (auto [name, value] : {std::pair{"TROVE_SHM_NAME", shm},
+                                   {"PATH", path},
+                                   {"TEXMFCNF", tree_ / "no-cnf"},
+                                   {"TEXMFDBS", tree_.path()},
+                                   {"TFMFONTS", made()},
+                                   {"GENTFM", std::string("1")}}) {
+            setenv(name, value.c_str(), 1);
+        }
+        for (const char *name : {"TROVE_DEBUG", "MISSFONT_LOG", "TEXMFOUTPUT", "TFMFONTS_trove"}) {
+            unsetenv(name);
+        }
+        trove::trv_initialize("generation-test", "trove");
+    }
+
+    std::string made() const { return tree_ / "made"; }
+    std::string work() const { return tree_ / "work"; }
+    std::string root() const { return tree_.path(); }
+
+  private:
+    temp_dir tree_;
+};
+
+generation_tree *const tree =
+    static_cast<generation_tree *>(testing::AddGlobalTestEnvironment(new generation_tree));
+
+program_result trove_command(const std::vector<std::string> &args) {
+    temp_dir scratch;
+    return process_helpers::run_program(TROVE_TEST_BIN_DIR "/trove", args, tree->work(), scratch);
+}
+
+TEST(Generation, MakesAMissingFileThatMustExist) {
+    program_result result = trove_command({"find", "--must-exist", "cmr10.tfm"});
+    EXPECT_EQ(result.err, "trove: Running gentfm  cmr10.tfm\n");
+    EXPECT_EQ(result.out, tree->made() + "/cmr10.tfm\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(tree->made() + "/cmr10.tfm"), "tfm");
+}
+
+TEST(Generation, RunsNothingWhenTheFileNeedNotExist) {
+    program_result result = trove_command({"find", "cmr11.tfm"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST(Generation, LaterSearchesFindTheFileThroughTheDatabase) {
+    if (!trove::hash_get_table(trove::TRV_HASH_DB)) {
+        GTEST_SKIP() << "no ls-R table in the shared block: the databases are not read";
+    }
+    // A file on disk that the database does not list stays unseen by a trusting search ...
+    write_file(tree->made() + "/unlisted.tfm", "tfm");
+    EXPECT_EQ(trove_command({"find", "unlisted.tfm"}).out, "");
+    // ... while a generated one is entered into the table that every process shares.
+    ASSERT_EQ(trove_command({"find", "--must-exist", "cmr12.tfm"}).status, 0);
+    program_result later = trove_command({"find", "cmr12.tfm"});
+    EXPECT_EQ(later.out, tree->made() + "/cmr12.tfm\n");
+    EXPECT_EQ(later.err, "");
+    EXPECT_EQ(trove::hash_lookup(trove::hash_get_table(trove::TRV_HASH_DB), "cmr12.tfm"),
+              std::vector<std::string>{tree->made() + "/"});
+}
+
+struct name_case {
+    std::string name;
+    std::string made;  // the name as the script received it
+    friend void PrintTo(const name_case &c, std::ostream *os) {
+        *os << testing::PrintToString(c.name);
+    }
+};
+
+class GenerationName : public testing::TestWithParam<name_case> {};
+
+TEST_P(GenerationName, ReachesTheScriptWholeAndRunsNothingElse) {
+    std::string canary = tree->work() + "/canary";
+    write_file(canary, "untouched");
+    program_result result =
+        trove_command({"find", "--must-exist", "--format", "tfm", "--", GetParam().name});
+    std::string made = tree->made() + "/" + GetParam().made;
+    EXPECT_EQ(result.out, made + "\n");
+    EXPECT_EQ(read_file(made), "tfm");
+    EXPECT_EQ(read_file(canary), "untouched");
+    EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GenerationName,
+    testing::Values(name_case{"with blanks.tfm", "with blanks.tfm"},
+                    name_case{"tab\tand  two.tfm", "tab\tand  two.tfm"},
+                    name_case{"\"dq\" 'sq' \\bs\\.tfm", "\"dq\" 'sq' \\bs\\.tfm"},
+                    name_case{"<in >out |pipe (grp.tfm", "<in >out |pipe (grp.tfm"},
+                    name_case{"x; rm canary; y.tfm", "x; rm canary; y.tfm"},
+                    name_case{"x && rm canary &.tfm", "x && rm canary &.tfm"},
+                    name_case{"$(rm canary).tfm", "#(rm canary).tfm"},
+                    name_case{"`rm canary`.tfm", "#rm canary#.tfm"}));
+
+TEST(Generation, NeverHandsOverANameThatReadsAsAnOption) {
+    program_result result =
+        trove_command({"find", "--must-exist", "--format", "tfm", "--", "-rf.tfm"});
+    EXPECT_EQ(result.err,
+              "warning: trove: not generating `-rf.tfm': a file name beginning with \"-\" reads "
+              "as an option.\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(process_helpers::exists(tree->made() + "/-rf.tfm"));
+}
+
+TEST(Generation, LogsTheCommandWhenTheScriptIsMissing) {
+    temp_dir work;
+    temp_dir scratch;
+    std::string path = std::getenv("PATH");
+    setenv("PATH", "/usr/bin:/bin", 1);
+    program_result result = process_helpers::run_program(
+        TROVE_TEST_BIN_DIR "/trove", {"find", "--must-exist", "gone.tfm"}, work.path(), scratch);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(result.err,
+              "trove: Running gentfm  gone.tfm\ntrove: No such file or directory\n"
+              "trove: Appending font creation commands to missfont.log.\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(work / "missfont.log"), "gentfm  gone.tfm\n");
+}
+
+}  // namespace
