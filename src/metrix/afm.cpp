@@ -143,8 +143,10 @@ bool read_line() {
             break;
     }
     line_buffer[stored] = '\0';
+    // The end of input keeps the last line as context for the messages of later steps.
+    if (stored == 0) return false;
     line_record = line_buffer.data();
-    return stored > 0;
+    return true;
 }
 
 void set_line(std::string_view text) {

@@ -190,13 +190,13 @@ TEST(EncodingMessages, MalformedFilesEndTheProgram) {
          "! tokens 3 to 257 in encoding must be literal names\n/E [ /a ]\n\n         ^\n"},
         {"/E [\n" + names + "def\n",
          "! token 258 in encoding must be make-array (])\ndef\n\n   ^\n"},
-        {"/E [\n" + names, "! premature end in encoding file\n"},
+        {"/E [\n" + names, "! premature end in encoding file\n/n\n\n^\n"},
         {"/E [ /a (b)\n",
          "! character that cannot start a token in encoding file\n/E [ /a (b)\n\n        ^\n"},
         {"% LIGKERN f i =: ;\n/E [\n",
          "! bad form in LIGKERN command\n% LIGKERN f i =: ;\n\n"
          "                   ^\n"},
-        {"", "! premature end in encoding file\n"},
+        {"", "! premature end in encoding file\nKPX A V -80\n\n^\n"},
     };
     temp_dir dir;
     for (const message_case &c : cases) {

@@ -1,0 +1,381 @@
+// The metrix program as a whole: command line, output names, the map line, exit statuses and
+// messages; and the output files, which replace earlier ones only after a successful run.
+#include "metrix/driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "metrix/afm.h"
+#include "metrix/model.h"
+#include "metrix/options.h"
+#include "metrix/output_files.h"
+#include "metrix_in_helpers.h"
+
+namespace {
+
+using namespace metrix;
+using metrix_in_test::child_result;
+using metrix_in_test::data_file;
+using metrix_in_test::read_file;
+using metrix_in_test::run_in_child;
+using metrix_in_test::temp_dir;
+using metrix_in_test::text_stream;
+using metrix_in_test::write_file;
+using names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const char *const usage_text =
+    "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]\n"
+    "  Convert an Adobe font metric file to TeX font metric format.\n"
+    "\n"
+    "-c REAL             use REAL for height of small caps made with -V [0.8]\n"
+    "-e REAL             widen (extend) characters by a factor of REAL\n"
+    "-O                  use octal for all character codes in the vpl file\n"
+    "-p ENCFILE          read/download ENCFILE for the PostScript encoding\n"
+    "-s REAL             oblique (slant) characters by REAL, generally <<1\n"
+    "-t ENCFILE          read ENCFILE for the encoding of the vpl file\n"
+    "-T ENCFILE          equivalent to -p ENCFILE -t ENCFILE\n"
+    "-u                  output only characters from encodings, nothing extra\n"
+    "-v FILE[.vpl]       make a VPL file for conversion to VF\n"
+    "-V SCFILE[.vpl]     like -v, but synthesize smallcaps as lowercase\n"
+    "--help              print this message and exit.\n"
+    "--version           print version number and exit.\n"
+    "\n"
+    "Email bug reports to metrix-bugs@lists.example.org.\n";
+
+// The program run in `dir`, finding its inputs there and in the fixtures.
+child_result run_in(const temp_dir &dir, const names &args) {
+    std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
+    return metrix_in_test::run_metrix(dir.path(), args,
+                                      {{"AFMFONTS", path}, {"TEXPSHEADERS", path}});
+}
+
+// Every file and directory below `dir`, relative to it, sorted.
+names tree_of(const temp_dir &dir) {
+    names found;
+    for (const auto &e : fs::recursive_directory_iterator(dir.path())) {
+        found.push_back(fs::relative(e.path(), dir.path()).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class MetrixRun : public ::testing::Test {
+  protected:
+    child_result run(const names &args) { return run_in(dir, args); }
+    temp_dir dir;
+};
+
+TEST_F(MetrixRun, WithoutArgumentsAsksForAFile) {
+    child_result r = run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "metrix: Need at least one file argument.\n"
+              "Try `metrix --help' for more information.\n");
+}
+
+TEST_F(MetrixRun, HelpAndVersionAloneAreAnswered) {
+    child_result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, usage_text);
+    EXPECT_EQ(r.err, "");
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "metrix(t) (lumen(t) 5.90a) 8.1\n");
+    EXPECT_NE(r.out.find("\ntrove version \n"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
+    struct {
+        names args;
+        const char *map_line;
+        names made;  // what the run adds to its directory
+        const char *err = "";
+    } cases[] = {
+        {{"basic"}, "basic Example-Roman\n", {"basic.tfm"}},
+        {{"basic.afm", "out"}, "out Example-Roman\n", {"out.tfm"}},
+        {{"basic.afm", "out.bin"}, "out Example-Roman\n", {"out.tfm"}},
+        {{"basic.afm", "dir.d/out"}, "out Example-Roman\n", {"dir.d/out.tfm"}},
+        {{"sub/basic.afm"}, "basic Example-Roman\n", {"sub/basic.tfm"}},
+        {{"basic.afm", "-s", ".2", "-p", "my.enc", "xyzro"},
+         "xyzro Example-Roman \" .2 SlantFont MyEncoding ReEncodeFont \" <my.enc\n",
+         {"xyzro.tfm"}},
+        {{"basic", "-T", "my.enc"},
+         "basic Example-Roman \" MyEncoding ReEncodeFont \" <my.enc\n",
+         {"basic.tfm"}},
+        {{"basic", "-e", "1.5x"}, "basic Example-Roman \" 1.5x ExtendFont \"\n", {"basic.tfm"}},
+        {{"basic", "-e", "0.01"}, "basic Example-Roman \" 0.01 ExtendFont \"\n", {"basic.tfm"}},
+        {{"basic", "-e", ""}, "basic Example-Roman \"  ExtendFont \"\n", {"basic.tfm"}},
+        {{"basic", "-s", "-.1", "-e", "1.2"},
+         "basic Example-Roman \" -.1 SlantFont 1.2 ExtendFont \"\n",
+         {"basic.tfm"}},
+        {{"basic", "-/o", "-u", "-c", ".7", "-t", "lig.enc"},
+         "basic Example-Roman\n",
+         {"basic.tfm"}},
+        {{"basic.afm", "--help", "y"},
+         "basic Example-Roman\n",
+         {"basic.tfm"},
+         "Unknown option --help y will be ignored.\n"},
+        {{"basic", "-x"},
+         "basic Example-Roman\n",
+         {"basic.tfm"},
+         "Unknown option -x  will be ignored.\n"},
+        {{"basic", "-v", "a", "-v", "b"}, "basic Example-Roman\n", {"a.vpl", "b.vpl", "basic.tfm"}},
+        {{"basic", "-V", "sc.x"}, "basic Example-Roman\n", {"basic.tfm", "sc.x"}},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        fs::create_directories(dir / "dir.d");
+        fs::create_directories(dir / "sub");
+        fs::copy_file(data_file("basic.afm"), dir / "sub/basic.afm");
+        names before = tree_of(dir);
+        child_result r = run_in(dir, c.args);
+        std::string label = c.args.back();
+        EXPECT_EQ(r.status, 0) << label;
+        EXPECT_EQ(r.out, c.map_line) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+        names expected = before;
+        expected.insert(expected.end(), c.made.begin(), c.made.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(tree_of(dir), expected) << label;
+    }
+}
+
+TEST_F(MetrixRun, TwoVplFilesLeaveTheFirstEmpty) {
+    child_result r = run({"basic", "-v", "a", "-v", "b"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(fs::file_size(dir / "a.vpl"), 0u);
+    EXPECT_TRUE(fs::exists(dir / "b.vpl"));
+}
+
+struct failure_case {
+    names args;
+    std::string err;
+};
+
+// A failing run: its status, its exact messages, and that it leaves nothing behind.
+void expect_failures(const std::vector<failure_case> &cases) {
+    for (const failure_case &c : cases) {
+        temp_dir dir;
+        child_result r = run_in(dir, c.args);
+        std::string label = c.args.empty() ? "" : c.args.back();
+        EXPECT_EQ(r.status, 1) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+        EXPECT_EQ(r.out, "") << label;
+        EXPECT_EQ(dir.names(), names{}) << label;
+    }
+}
+
+TEST(MetrixFailures, CommandLineErrors) {
+    expect_failures({
+        {{"basic", "-e"}, usage_text},
+        {{"basic", "-v", "out", "-p"}, usage_text},
+        {{"basic", "-/t"}, usage_text},
+        {{"basic", "-e", "0.005"}, "! Bad extension factor\n"},
+        {{"basic", "-e", "x2"}, "! Bad extension factor\n"},
+        {{"basic", "-e", "1e999"}, "! Bad extension factor\n"},
+        {{"basic", "-s", "slanted"}, "! Bad slant parameter\n"},
+        {{"basic", "-c", "0"}, "! Bad small caps height\n"},
+        {{"basic", "-c", "none"}, "! Bad small caps height\n"},
+        {{"basic", "-v", "no/such/dir/x"}, "! can't open vpl output file\n"},
+        {{"basic.afm", "-s", "0.2", "y", "-v", "z"}, "! need at most two non-option arguments\n"},
+        {{"basic", "no/such/dir/x"}, "! can't open tfm output file\n"},
+        {{"nonexist", "-v", "x"}, "metrix: fatal: afm file `nonexist.afm' not found.\n"},
+        {{"basic", "-v", "x", "-p", "nonexist.enc"},
+         "metrix: fatal: PostScript header file `nonexist.enc' not found.\n"},
+    });
+}
+
+TEST(MetrixFailures, ScaledMetricsBeyondThirtyTwoBits) {
+    expect_failures({
+        {{"basic", "-e", "1e30"},
+         "! transformed value out of range; check the -e and -s factors\n"
+         "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\n\n              ^\n"},
+        {{"basic", "-s", "-1e30", "-v", "x"},
+         "! transformed value out of range; check the -e and -s factors\n"
+         "C 65 ; WX 600 ; N A ; B 0 0 500 700 ;\n\n                                    ^\n"},
+    });
+}
+
+// An earlier conversion's files, which a failed run must leave as they are.
+class EarlierOutputs : public MetrixRun {
+  protected:
+    void SetUp() override {
+        write_file(dir / "out.tfm", "earlier tfm");
+        write_file(dir / "out.vpl", "earlier vpl");
+        write_file(dir / "bad.enc", "/Bad [ /a ]\n");
+        fs::copy_file(data_file("basic.afm"), dir / "broken.afm");
+        std::ofstream(dir / "broken.afm", std::ios::app) << "XHeight tall\n";
+    }
+    void expect_untouched() {
+        EXPECT_EQ(read_file(dir / "out.tfm"), "earlier tfm");
+        EXPECT_EQ(read_file(dir / "out.vpl"), "earlier vpl");
+        EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
+    }
+};
+
+TEST_F(EarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
+    const names failing[] = {
+        {"basic", "-v", "out", "-p", "bad.enc", "out"},
+        {"basic", "-v", "out", "-t", "bad.enc", "out"},
+        {"broken", "-v", "out", "out"},
+        {"basic", "-v", "out", "-e", "0", "out"},
+        {"basic", "-v", "out", "-e"},
+        {"nonexist", "-v", "out", "out"},
+        {"basic", "-v", "out", "out", "extra"},
+    };
+    for (const names &args : failing) {
+        child_result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[4];
+        expect_untouched();
+    }
+}
+
+TEST_F(EarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
+    fs::permissions(dir / "out.tfm", fs::perms(0640));
+    temp_dir fresh;
+    ASSERT_EQ(run_in(fresh, {"basic", "out"}).status, 0);
+    child_result r = run({"basic", "-v", "out", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "out.tfm"), read_file(fresh / "out.tfm"));
+    EXPECT_NE(read_file(dir / "out.vpl"), "earlier vpl");
+    EXPECT_EQ(fs::status(dir / "out.tfm").permissions(), fs::perms(0640));
+    EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
+}
+
+TEST_F(MetrixRun, AFailedWriteIsFatal) {
+    fs::create_symlink("/dev/full", dir / "full.tfm");
+    child_result r = run({"basic", "full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "! can't write tfm output file\n% LIGKERN ff l =: ffl ;\n^\n");
+    EXPECT_EQ(dir.names(), names{"full.tfm"});
+}
+
+TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
+    fs::copy_file(data_file("basic.afm"), dir / "basic.afm");
+    fs::copy_file(data_file("basic.afm"), dir / "foo.tfm");
+    fs::copy_file(data_file("my.enc"), dir / "my.enc");
+    fs::copy_file(data_file("my.enc"), dir / "enc.tfm");
+    fs::create_symlink("basic.afm", dir / "link.tfm");
+    fs::create_hard_link(dir / "basic.afm", dir / "hard.tfm");
+    const failure_case cases[] = {
+        {{"foo.tfm"}, "! tfm output file foo.tfm is an input file\n"},
+        {{"basic", "link"}, "! tfm output file link.tfm is an input file\n"},
+        {{"basic", "hard"}, "! tfm output file hard.tfm is an input file\n"},
+        {{"basic.afm", "-v", "basic.afm"}, "! vpl output file basic.afm is an input file\n"},
+        {{"basic", "-v", "my.enc", "-t", "my.enc"},
+         "! vpl output file my.enc is an input file\nEndFontMetrics\n\n^\n"},
+        {{"basic", "-v", "x", "-p", "enc.tfm", "enc"},
+         "! tfm output file enc.tfm is an input file\nEndFontMetrics\n\n^\n"},
+    };
+    names before = dir.names();
+    std::string afm = read_file(dir / "basic.afm");
+    for (const failure_case &c : cases) {
+        child_result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_EQ(r.err, c.err) << c.args.back();
+        EXPECT_EQ(dir.names(), before) << c.args.back();
+        EXPECT_EQ(read_file(dir / "basic.afm"), afm);
+    }
+}
+
+// ---- the output files in-process ------------------------------------------------------------
+
+TEST(OutputFiles, AWriteThatFailsIsFatalForEitherKind) {
+    temp_dir dir;
+    fs::create_symlink("/dev/full", dir / "full.vpl");
+    child_result r = run_in_child([&] {
+        std::FILE *f = open_output(dir / "full.vpl", output_kind::vpl);
+        std::fputs("(VTITLE)\n", f);
+        check_output(f);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "! can't write vpl output file\n");
+}
+
+TEST(OutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
+    temp_dir dir;
+    fs::create_directories(dir / "out");
+    for (output_kind kind : {output_kind::tfm, output_kind::vpl}) {
+        child_result r = run_in_child([&] {
+            std::FILE *f = open_output(dir / "out/x", kind);
+            std::fputs("data", f);
+            check_output(f);
+            fs::remove_all(dir / "out");
+            commit_outputs();
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, kind == output_kind::tfm ? "! can't write tfm output file\n"
+                                                  : "! can't write vpl output file\n");
+        fs::create_directories(dir / "out");
+    }
+}
+
+TEST(OutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
+    temp_dir dir;
+    child_result r = run_in_child([&] {
+        std::fputs("x", open_output(dir / "a.tfm", output_kind::tfm));
+        std::fputs("y", open_output(dir / "b.vpl", output_kind::vpl));
+        conv_error("! stop here");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.names(), names{});
+    r = run_in_child([&] {
+        std::fputs("x", open_output(dir / "a.tfm", output_kind::tfm));
+        std::fputs("y", open_output(dir / "b.vpl", output_kind::vpl));
+        commit_outputs();
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.names(), (names{"a.tfm", "b.vpl"}));
+    EXPECT_EQ(read_file(dir / "a.tfm"), "x");
+    EXPECT_EQ(read_file(dir / "b.vpl"), "y");
+}
+
+// ---- steps of the driver --------------------------------------------------------------------
+
+TEST(FontSpace, SpaceCharacterThenCode32ThenScaledDefault) {
+    struct {
+        const char *afm;
+        float efactor;
+        int expected;
+    } cases[] = {
+        {"C 32 ; WX 250 ; N blank ; B 0 0 0 0 ;\nC -1 ; WX 300 ; N space ; B 0 0 0 0 ;\n", 1.0f,
+         300},
+        {"C 32 ; WX 250 ; N blank ; B 0 0 0 0 ;\n", 1.0f, 250},
+        {"C 33 ; WX 250 ; N blank ; B 0 0 0 0 ;\n", 1.0f, 500},
+        {"C 33 ; WX 250 ; N blank ; B 0 0 0 0 ;\n", 1.5f, 750},
+    };
+    for (const auto &c : cases) {
+        reset_model();
+        options.efactor = c.efactor;
+        read_afm(text_stream(c.afm));
+        settle_font_space();
+        EXPECT_EQ(font_space, c.expected) << c.afm;
+    }
+    reset_model();
+}
+
+TEST(OutputNames, SuffixesAndBaseNames) {
+    struct {
+        const char *name;
+        bool suffix;
+        const char *base;
+    } cases[] = {
+        {"x", false, "x"},           {"x.tfm", true, "x"},     {"dir.d/out", false, "out"},
+        {"dir\\a.b\\c", false, "c"}, {"c:x.tfm", true, "x"},   {"/a/b.tfm", true, "b"},
+        {".tfm", true, ""},          {"a.b.c", true, "a.b.c"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(has_suffix(c.name), c.suffix) << c.name;
+        EXPECT_EQ(output_base_of(c.name), c.base) << c.name;
+    }
+}
+
+}  // namespace
