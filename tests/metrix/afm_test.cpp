@@ -43,7 +43,7 @@ std::string parts_of(const adobe_char &c) {
     return text;
 }
 
-TEST(Transform, RoundsHalvesAwayFromZeroAfterScalingAndSlanting) {
+TEST(AfmTransform, RoundsHalvesAwayFromZeroAfterScalingAndSlanting) {
     struct {
         int x, y;
         float efactor, slant;
@@ -64,7 +64,7 @@ TEST(Transform, RoundsHalvesAwayFromZeroAfterScalingAndSlanting) {
     reset_model();
 }
 
-TEST(Transform, ResultOutsideThirtyTwoBitsIsFatal) {
+TEST(AfmTransform, ResultOutsideThirtyTwoBitsIsFatal) {
     struct {
         int x, y;
         float efactor, slant;
@@ -83,7 +83,7 @@ TEST(Transform, ResultOutsideThirtyTwoBitsIsFatal) {
     }
 }
 
-TEST(Numbers, IntegersAreReadFromTheStartOfTheText) {
+TEST(AfmNumbers, IntegersAreReadFromTheStartOfTheText) {
     struct {
         const char *text;
         std::optional<int> value;
@@ -108,7 +108,7 @@ TEST(Numbers, IntegersAreReadFromTheStartOfTheText) {
     }
 }
 
-TEST(Numbers, RealsAreDecimalOnlyAndMustFitAFloat) {
+TEST(AfmNumbers, RealsAreDecimalOnlyAndMustFitAFloat) {
     struct {
         const char *text;
         std::optional<float> value;
@@ -121,7 +121,7 @@ TEST(Numbers, RealsAreDecimalOnlyAndMustFitAFloat) {
         EXPECT_EQ(parse_real(c.text), c.value) << c.text;
 }
 
-TEST(LineReader, EveryLineEndIsKeptWithItsLine) {
+TEST(AfmLineReader, EveryLineEndIsKeptWithItsLine) {
     reset_model();
     input_stream = text_stream("a\rb\r\nc\nd");
     std::vector<std::string> lines;
@@ -132,7 +132,7 @@ TEST(LineReader, EveryLineEndIsKeptWithItsLine) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a\r", "b\r\n", "c\n", "d"}));
 }
 
-TEST(LineReader, LengthLimitCountsCharactersBeforeTheTerminator) {
+TEST(AfmLineReader, LengthLimitCountsCharactersBeforeTheTerminator) {
     struct {
         std::string text;
         bool accepted;
@@ -159,7 +159,7 @@ TEST(LineReader, LengthLimitCountsCharactersBeforeTheTerminator) {
     }
 }
 
-TEST(Tokens, SeparatorsIncludeControlsBlankAndHighBytes) {
+TEST(AfmTokens, SeparatorsIncludeControlsBlankAndHighBytes) {
     reset_model();
     set_line(
         "ab\tc\x80\xff"

@@ -204,7 +204,7 @@ TEST(MetrixFailures, ScaledMetricsBeyondThirtyTwoBits) {
 }
 
 // An earlier conversion's files, which a failed run must leave as they are.
-class EarlierOutputs : public MetrixRun {
+class MetrixEarlierOutputs : public MetrixRun {
   protected:
     void SetUp() override {
         write_file(dir / "out.tfm", "earlier tfm");
@@ -220,7 +220,7 @@ class EarlierOutputs : public MetrixRun {
     }
 };
 
-TEST_F(EarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
+TEST_F(MetrixEarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
     const names failing[] = {
         {"basic", "-v", "out", "-p", "bad.enc", "out"},
         {"basic", "-v", "out", "-t", "bad.enc", "out"},
@@ -237,7 +237,7 @@ TEST_F(EarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
     }
 }
 
-TEST_F(EarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
+TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     fs::permissions(dir / "out.tfm", fs::perms(0640));
     temp_dir fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "out"}).status, 0);
@@ -288,7 +288,7 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
 
 // ---- the output files in-process ------------------------------------------------------------
 
-TEST(OutputFiles, AWriteThatFailsIsFatalForEitherKind) {
+TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
     temp_dir dir;
     fs::create_symlink("/dev/full", dir / "full.vpl");
     child_result r = run_in_child([&] {
@@ -300,7 +300,7 @@ TEST(OutputFiles, AWriteThatFailsIsFatalForEitherKind) {
     EXPECT_EQ(r.err, "! can't write vpl output file\n");
 }
 
-TEST(OutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
+TEST(MetrixOutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
     temp_dir dir;
     fs::create_directories(dir / "out");
     for (output_kind kind : {output_kind::tfm, output_kind::vpl}) {
@@ -318,7 +318,7 @@ TEST(OutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
     }
 }
 
-TEST(OutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
+TEST(MetrixOutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
     temp_dir dir;
     child_result r = run_in_child([&] {
         std::fputs("x", open_output(dir / "a.tfm", output_kind::tfm));
@@ -340,7 +340,7 @@ TEST(OutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
 
 // ---- steps of the driver --------------------------------------------------------------------
 
-TEST(FontSpace, SpaceCharacterThenCode32ThenScaledDefault) {
+TEST(MetrixFontSpace, SpaceCharacterThenCode32ThenScaledDefault) {
     struct {
         const char *afm;
         float efactor;
@@ -362,7 +362,7 @@ TEST(FontSpace, SpaceCharacterThenCode32ThenScaledDefault) {
     reset_model();
 }
 
-TEST(OutputNames, SuffixesAndBaseNames) {
+TEST(MetrixOutputNames, SuffixesAndBaseNames) {
     struct {
         const char *name;
         bool suffix;

@@ -67,7 +67,7 @@ std::string ligs_of(const char *name) {
     return text;
 }
 
-TEST(BuiltinEncoding, IsTeXTextInTheLowerHalfOnly) {
+TEST(EncodingBuiltin, IsTeXTextInTheLowerHalfOnly) {
     encoding_vector v = builtin_encoding();
     EXPECT_EQ(v.name, "TeX text");
     struct {
