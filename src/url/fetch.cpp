@@ -1,8 +1,73 @@
-// Until the URL streams exist, a URL name cannot be fetched.
 #include "url/fetch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/temp_file.h"
+#include "trove/hash.h"
+#include "url/download.h"
+#include "url/url_stream.h"
 
 namespace trove {
 
-std::optional<std::string> trv_fetch_url(std::string_view) { return std::nullopt; }
+namespace {
+
+/// The URL shown by the progress line of the download under way.
+std::string progress_url;
+
+bool still_there(const std::string &name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+/// The download into the temporary file created for it; false when it did not arrive whole.
+bool download(const std::string &url, platform::temporary_file &file) {
+    bool whole = false;
+    auto stream = open_url_stream(url, nullptr, URL_METHOD_WININET, nullptr, 80);
+    if (stream != nullptr) {
+        whole = copy_stream(*stream, file.stream, print_url_progress);
+    }
+    whole = std::fclose(file.stream) == 0 && whole;
+    if (!whole) {
+        std::remove(file.name.c_str());
+    }
+    return whole;
+}
+
+}  // namespace
+
+void print_url_progress(int32_t received, int32_t total) {
+    std::printf("%s -> %8ld/%8ld\r", progress_url.c_str(), static_cast<long>(received),
+                static_cast<long>(total));
+    std::fflush(stdout);
+}
+
+std::optional<std::string> trv_fetch_url(std::string_view url) {
+    hash_table table = hash_get_table(TRV_HASH_URL_FILES);
+    if (!table) {
+        table = hash_create(1007, TRV_HASH_URL_FILES);
+    }
+    // A file that has vanished since (removed by hand, or by a clean-up) is fetched again.
+    for (const std::string &name : hash_lookup(table, url)) {
+        if (still_there(name)) {
+            return name;
+        }
+    }
+    auto file = platform::create_temporary_file("trv");
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string name = std::string(url);
+    progress_url = url_for_display(name);
+    std::optional<std::string> result;
+    if (download(name, *file)) {
+        hash_insert(table, url, file->name);
+        result = file->name;
+    }
+    std::puts("\n");
+    progress_url.clear();
+    return result;
+}
 
 }  // namespace trove

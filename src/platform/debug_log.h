@@ -1,0 +1,10 @@
+// Diagnostics meant for a developer watching the system's debug output, never the console.
+#pragma once
+
+namespace trove::platform {
+
+/// Formats printf-style into at most 1000 bytes and hands the text to the system's debug
+/// output (the system log at debug level on POSIX).
+void debug_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace trove::platform

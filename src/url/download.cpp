@@ -1,0 +1,139 @@
+#include "url/download.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace trove {
+
+namespace {
+
+/// A running count as the 32-bit progress report carries it.
+int32_t clamped(int64_t count) {
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+bool copy_stream(url_stream &stream, std::FILE *out, url_progress_fn progress) {
+    if (progress != nullptr) {
+        progress(0, stream.length);
+    }
+    std::vector<char> buffer(8192);
+    int64_t total = 0;
+    for (;;) {
+        int32_t count = stream.read(buffer.data(), static_cast<int32_t>(buffer.size()));
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(count), out) !=
+            static_cast<size_t>(count)) {
+            return false;
+        }
+        total += count;
+        if (progress != nullptr) {
+            progress(clamped(total), stream.length);
+        }
+    }
+}
+
+void remove_local_file(const char *name) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(name, error);
+    if (!error &&
+        (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) {
+        std::remove(name);
+    }
+}
+
+int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
+                        url_progress_fn progress, const trv_credentials *module, int32_t method,
+                        const char *proxy_host, int32_t proxy_port) {
+    if (log != nullptr) {
+        log("get_url_to_file %s %s\n", url_for_display(url).c_str(), local_file);
+    }
+    remove_local_file(local_file);
+    auto stream = open_url_stream(url, module, method, proxy_host, proxy_port);
+    if (stream != nullptr) {
+        errno = 0;
+        std::FILE *out = std::fopen(local_file, "wb");
+        if (out == nullptr) {
+            if (log != nullptr) {
+                log("Error: can't open %s %s\n", local_file,
+                    errno != 0 ? std::strerror(errno) : "(unknown error)");
+            }
+            return 1;
+        }
+        bool whole = copy_stream(*stream, out, progress);
+        whole = std::fclose(out) == 0 && whole;
+        if (whole) {
+            return 0;
+        }
+        // A file cut short would pass for the whole download.
+        remove_local_file(local_file);
+    }
+    if (log != nullptr) {
+        log("get_url_to_file failed!\n");
+    }
+    return 1;
+}
+
+namespace {
+
+/// Every byte of the stream in blocks of 2000, with progress counted from 1 (the NUL);
+/// false when the data did not arrive whole.
+bool read_all(url_stream &stream, std::vector<char> &data, url_progress_fn progress) {
+    int64_t count = 1;
+    char block[2000];
+    for (;;) {
+        int32_t got = stream.read(block, sizeof block);
+        if (got <= 0) {
+            return got == 0;
+        }
+        data.insert(data.end(), block, block + got);
+        count += got;
+        if (progress != nullptr) {
+            progress(clamped(count), stream.length);
+        }
+    }
+}
+
+}  // namespace
+
+char *get_url_to_string(const char *url, url_log_fn log, url_progress_fn progress,
+                        const trv_credentials *module, int32_t method, const char *proxy_host,
+                        int32_t proxy_port) {
+    if (log != nullptr) {
+        log("get_url_to_string %s\n", url_for_display(url).c_str());
+    }
+    auto stream = open_url_stream(url, module, method, proxy_host, proxy_port);
+    std::vector<char> data;
+    if (stream != nullptr) {
+        if (progress != nullptr) {
+            progress(0, stream->length);
+        }
+        bool whole = read_all(*stream, data, progress);
+        stream.reset();
+        if (whole) {
+            char *text = static_cast<char *>(std::malloc(data.size() + 1));
+            if (text != nullptr) {
+                std::memcpy(text, data.data(), data.size());
+                text[data.size()] = '\0';
+                return text;
+            }
+        }
+    }
+    if (log != nullptr) {
+        log("get_url_to_string failed!\n");
+    }
+    return nullptr;
+}
+
+}  // namespace trove

@@ -1,0 +1,26 @@
+// The two download entry points that other programs call, and the copy loop behind them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "trove/url.h"
+#include "url/url_stream.h"
+
+namespace trove {
+
+/// Copies a stream's bytes into out in reads of 8192 bytes, reporting progress; false when
+/// the data did not arrive whole or could not be written.
+bool copy_stream(url_stream &stream, std::FILE *out, url_progress_fn progress);
+
+/// Removes name when it is a regular file or a symbolic link; devices and pipes stay.
+void remove_local_file(const char *name);
+
+int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
+                        url_progress_fn progress, const trv_credentials *module, int32_t method,
+                        const char *proxy_host, int32_t proxy_port);
+char *get_url_to_string(const char *url, url_log_fn log, url_progress_fn progress,
+                        const trv_credentials *module, int32_t method, const char *proxy_host,
+                        int32_t proxy_port);
+
+}  // namespace trove

@@ -1,0 +1,37 @@
+// One HTTP/1.0 GET over a connection of its own, to the server or through a proxy.
+#pragma once
+
+#include <memory>
+
+#include "url/tcp_connection.h"
+#include "url/url_stream.h"
+
+namespace trove {
+
+/// Redirections followed before a stream gives up.
+constexpr int max_redirections = 20;
+
+class http_stream : public url_stream {
+  public:
+    http_stream(std::string_view url, const trv_credentials *module, int32_t method,
+                const char *proxy_host, int32_t proxy_port);
+    bool is_open() const override { return connection_ != nullptr; }
+    int32_t read(char *buffer, int32_t size) override;
+
+  private:
+    enum class outcome { open, again, redirected, failed };
+    outcome attempt();
+    void send_request();
+    outcome follow_redirection();
+    outcome ask_again(int kind);
+    outcome read_success_headers();
+    void redirect_to(std::string_view location);
+
+    std::unique_ptr<tcp_connection> connection_;
+    int64_t delivered_ = 0;
+};
+
+/// The announced Content-Length of a header line, or 0 when it does not fit 32 bits.
+int32_t content_length_of(const std::string &line);
+
+}  // namespace trove

@@ -1,0 +1,49 @@
+// The system's Internet library (libcurl on POSIX, loaded at run time) fetching http:// and
+// ftp:// names with the system's proxy settings (http_proxy, ftp_proxy, no_proxy).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "url/url_stream.h"
+
+namespace trove {
+
+class wininet_stream : public url_stream {
+  public:
+    wininet_stream(std::string_view url, const trv_credentials *module, int32_t method,
+                   const char *proxy_host, int32_t proxy_port);
+    ~wininet_stream() override;
+    bool is_open() const override { return handle_ != nullptr; }
+    int32_t read(char *buffer, int32_t size) override;
+
+    /// Receives body bytes from the library.
+    void accept(const char *data, size_t size);
+    /// Receives a header line or an FTP server reply from the library.
+    void accept_header(const char *data, size_t size);
+
+  private:
+    bool request();
+    void start();
+    void pump();
+    void wait_for_answer();
+    void set_credentials();
+    void report_failure();
+    void drop();
+    void take_length();
+
+    void *handle_ = nullptr;
+    void *multi_ = nullptr;
+    std::vector<char> pending_;
+    size_t offset_ = 0;
+    bool done_ = false;
+    int result_ = 0;
+    std::string last_response_;
+};
+
+/// The library file loaded for the stream ("libcurl.so.4"); tests name a missing one.
+void set_internet_library_name(std::string name);
+/// Whether this process has loaded the system's Internet library.
+bool internet_library_loaded();
+
+}  // namespace trove

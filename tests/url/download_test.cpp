@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "recorder_fixture.h"
+#include "scripted_server_fixture.h"
+
+namespace {
+
+using url_test::answer;
+using url_test::logged;
+using url_test::progressed;
+using url_test::scripted_server;
+using progress_list = std::vector<std::pair<int32_t, int32_t>>;
+using log_list = std::vector<std::string>;
+
+class Download : public testing::Test {
+  protected:
+    void SetUp() override { url_test::clear_records(); }
+    int32_t to_file(const std::string &url, int32_t method = URL_METHOD_DIRECT) {
+        return get_url_to_file(url.c_str(), out.c_str(), 0, url_test::record_log,
+                               url_test::record_progress, nullptr, method, nullptr, 0);
+    }
+    std::string to_string(const std::string &url, int32_t method = URL_METHOD_DIRECT) {
+        char *text = get_url_to_string(url.c_str(), url_test::record_log, url_test::record_progress,
+                                       nullptr, method, nullptr, 0);
+        std::string result = text != nullptr ? text : "(null)";
+        std::free(text);
+        return result;
+    }
+    url_test::temp_dir dir;
+    std::string out = dir.file("out.bin");
+};
+
+TEST_F(Download, CopiesALocalFileWithItsProgress) {
+    std::string source = dir.write("src.bin", url_test::pattern(500));
+    EXPECT_EQ(to_file(source), 0);
+    EXPECT_EQ(url_test::read_file(out), url_test::pattern(500));
+    EXPECT_EQ(logged, log_list{"get_url_to_file " + source + " " + out + "\n"});
+    EXPECT_EQ(progressed, (progress_list{{0, 500}, {500, 500}}));
+}
+
+TEST_F(Download, ReadsALocalFileIntoAStringCountingTheNul) {
+    std::string source = dir.write("src.bin", url_test::pattern(500));
+    EXPECT_EQ(to_string(source), url_test::pattern(500));
+    EXPECT_EQ(logged, log_list{"get_url_to_string " + source + "\n"});
+    EXPECT_EQ(progressed, (progress_list{{0, 500}, {501, 500}}));
+}
+
+TEST_F(Download, ReportsProgressPerRead) {
+    std::string source = dir.write("src.bin", url_test::pattern(20000));
+    EXPECT_EQ(to_file(source), 0);
+    EXPECT_EQ(progressed,
+              (progress_list{{0, 20000}, {8192, 20000}, {16384, 20000}, {20000, 20000}}));
+    url_test::clear_records();
+    EXPECT_EQ(to_string(source), url_test::pattern(20000));
+    progress_list expected{{0, 20000}};
+    for (int32_t n = 2001; n <= 20001; n += 2000) {
+        expected.emplace_back(n, 20000);
+    }
+    EXPECT_EQ(progressed, expected);
+}
+
+TEST_F(Download, DeletesTheLocalFileWhenTheDownloadFails) {
+    for (int32_t method : {int32_t{URL_METHOD_NONE}, int32_t{2}}) {
+        url_test::clear_records();
+        dir.write("out.bin", "old content");
+        EXPECT_EQ(to_file("http://127.0.0.1:1/f", method), 1);
+        EXPECT_FALSE(url_test::file_exists(out));
+        EXPECT_EQ(logged, (log_list{"get_url_to_file http://127.0.0.1:1/f " + out + "\n",
+                                    "get_url_to_file failed!\n"}));
+        EXPECT_TRUE(progressed.empty());
+    }
+    url_test::clear_records();
+    EXPECT_EQ(to_string("http://127.0.0.1:1/f", URL_METHOD_NONE), "(null)");
+    EXPECT_EQ(logged, (log_list{"get_url_to_string http://127.0.0.1:1/f\n",
+                                "get_url_to_string failed!\n"}));
+}
+
+TEST_F(Download, SaysWhenTheLocalFileCannotBeCreated) {
+    std::string source = dir.write("src.bin", "data");
+    out = dir.file("missing/out.bin");
+    EXPECT_EQ(to_file(source), 1);
+    EXPECT_EQ(logged, (log_list{"get_url_to_file " + source + " " + out + "\n",
+                                "Error: can't open " + out + " No such file or directory\n"}));
+}
+
+TEST_F(Download, RemovesOnlyFilesAndLinks) {
+    std::string source = dir.write("src.bin", "new");
+    // An empty directory is what remove() would silently delete.
+    std::filesystem::create_directory(out);
+    EXPECT_EQ(to_file(source), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(out));
+    EXPECT_EQ(logged.back(), "Error: can't open " + out + " Is a directory\n");
+    std::filesystem::remove(out);
+    // A link is replaced by a file of its own; what it pointed to is left alone.
+    std::string target = dir.write("target", "keep me");
+    std::filesystem::create_symlink(target, out);
+    EXPECT_EQ(to_file(source), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(url_test::read_file(out), "new");
+    EXPECT_EQ(url_test::read_file(target), "keep me");
+}
+
+TEST_F(Download, WritesIntoADeviceInsteadOfDeletingIt) {
+    std::string source = dir.write("src.bin", "to the device");
+    out = "/dev/null";
+    EXPECT_EQ(to_file(source), 0);
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(Download, FailsAndRemovesAFileCutShort) {
+    scripted_server server(
+        {answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'b')),
+         answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'b'))});
+    EXPECT_EQ(to_file(server.url("/f")), 1);
+    EXPECT_FALSE(url_test::file_exists(out));
+    EXPECT_EQ(logged.back(), "get_url_to_file failed!\n");
+    EXPECT_EQ(progressed, (progress_list{{0, 100}, {40, 100}}));
+    url_test::clear_records();
+    EXPECT_EQ(to_string(server.url("/f")), "(null)");
+    EXPECT_EQ(logged.back(), "get_url_to_string failed!\n");
+}
+
+TEST_F(Download, FetchesOverHttpWithoutCallbacks) {
+    scripted_server server({answer("HTTP/1.0 200 OK\r\n\r\n" + url_test::pattern(70000)),
+                            answer("HTTP/1.0 200 OK\r\n\r\nshort text")});
+    EXPECT_EQ(get_url_to_file(server.url("/f").c_str(), out.c_str(), 0, nullptr, nullptr, nullptr,
+                              URL_METHOD_DIRECT, nullptr, 0),
+              0);
+    EXPECT_EQ(url_test::read_file(out), url_test::pattern(70000));
+    char *text = get_url_to_string(server.url("/g").c_str(), nullptr, nullptr, nullptr,
+                                   URL_METHOD_DIRECT, nullptr, 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "short text");
+    std::free(text);
+}
+
+TEST_F(Download, KeepsPasswordsOutOfTheLog) {
+    EXPECT_EQ(to_file("http://me:secret@127.0.0.1:1/f", URL_METHOD_NONE), 1);
+    EXPECT_EQ(logged.front(), "get_url_to_file http://me:****@127.0.0.1:1/f " + out + "\n");
+    EXPECT_EQ(to_string("http://me:secret@127.0.0.1:1/f", URL_METHOD_NONE), "(null)");
+    EXPECT_EQ(logged[2], "get_url_to_string http://me:****@127.0.0.1:1/f\n");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scripted_server_fixture.h"
+#include "trove/hash.h"
+#include "url/fetch.h"
+
+namespace {
+
+using url_test::answer;
+using url_test::scripted_server;
+
+/// A shared block of this test process's own and a directory for the downloads.
+class FetchEnvironment : public testing::Environment {
+  public:
+    void SetUp() override {
+        std::string name = "url_fetch_test_" + std::to_string(getpid());
+        setenv("TROVE_SHM_NAME", name.c_str(), 1);
+        setenv("TMP", downloads.path().c_str(), 1);
+        unsetenv("http_proxy");
+        trove::hash_memory_init();
+        trove::hash_memory_init_done();
+    }
+    url_test::temp_dir downloads;
+};
+
+FetchEnvironment *environment =
+    static_cast<FetchEnvironment *>(testing::AddGlobalTestEnvironment(new FetchEnvironment));
+
+size_t files_in_downloads() {
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(environment->downloads.path())) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+std::optional<std::string> fetch(const std::string &url, std::string &printed) {
+    testing::internal::CaptureStdout();
+    auto name = trove::trv_fetch_url(url);
+    printed = testing::internal::GetCapturedStdout();
+    return name;
+}
+
+std::string progress_line(const std::string &url, const char *counts) {
+    return url + " -> " + counts + "\r";
+}
+
+TEST(FetchUrl, DownloadsOnceIntoAPrivateTemporaryFile) {
+    scripted_server server({answer("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
+    std::string url = server.url("/once.afm");
+    std::string printed;
+    auto name = fetch(url, printed);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(url_test::read_file(*name), "hello");
+    EXPECT_EQ(std::filesystem::path(*name).parent_path(), environment->downloads.path());
+    EXPECT_EQ(std::filesystem::path(*name).filename().string().substr(0, 3), "trv");
+    struct stat info;
+    ASSERT_EQ(stat(name->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(printed, progress_line(url, "       0/       5") +
+                           progress_line(url, "       5/       5") + "\n\n");
+    auto again = fetch(url, printed);
+    EXPECT_EQ(again, name);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(trove::hash_lookup(trove::hash_get_table(trove::TRV_HASH_URL_FILES), url),
+              std::vector<std::string>{*name});
+}
+
+TEST(FetchUrl, FetchesAgainWhenTheFileHasVanished) {
+    scripted_server server(
+        {answer("HTTP/1.0 200 OK\r\n\r\nfirst"), answer("HTTP/1.0 200 OK\r\n\r\nsecond")});
+    std::string url = server.url("/vanish");
+    std::string printed;
+    auto first = fetch(url, printed);
+    ASSERT_TRUE(first.has_value());
+    std::filesystem::remove(*first);
+    auto second = fetch(url, printed);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(url_test::read_file(*second), "second");
+    EXPECT_EQ(fetch(url, printed), second);
+}
+
+TEST(FetchUrl, LeavesNothingBehindWhenTheDownloadFails) {
+    scripted_server server({answer("HTTP/1.0 404 Not Found\r\n\r\n"),
+                            answer("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\ncut")});
+    size_t before = files_in_downloads();
+    std::string printed;
+    EXPECT_FALSE(fetch(server.url("/missing"), printed).has_value());
+    EXPECT_EQ(printed, "\n\n");
+    std::string url = server.url("/short");
+    EXPECT_FALSE(fetch(url, printed).has_value());
+    EXPECT_EQ(printed, progress_line(url, "       0/      50") +
+                           progress_line(url, "       3/      50") + "\n\n");
+    EXPECT_EQ(files_in_downloads(), before);
+    auto table = trove::hash_get_table(trove::TRV_HASH_URL_FILES);
+    EXPECT_TRUE(trove::hash_lookup(table, url).empty());
+}
+
+TEST(FetchUrl, KeepsPasswordsOutOfTheProgressLine) {
+    std::string printed;
+    EXPECT_FALSE(fetch("http://me:secret@127.0.0.1:1/f", printed).has_value());
+    EXPECT_EQ(printed.find("secret"), std::string::npos);
+}
+
+}  // namespace

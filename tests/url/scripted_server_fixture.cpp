@@ -1,0 +1,214 @@
+#include "scripted_server_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace url_test {
+
+namespace {
+
+constexpr int wait_ms = 10000;
+
+bool readable(int fd, int timeout_ms) {
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, timeout_ms) > 0;
+}
+
+}  // namespace
+
+bool peer::receive_more() {
+    if (!readable(fd_, wait_ms)) {
+        return false;
+    }
+    char chunk[4096];
+    ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
+    if (count <= 0) {
+        return false;
+    }
+    pending_.append(chunk, static_cast<size_t>(count));
+    std::lock_guard<std::mutex> guard(lock_);
+    record_.append(chunk, static_cast<size_t>(count));
+    return true;
+}
+
+std::string peer::read_head() {
+    size_t end;
+    while ((end = pending_.find("\r\n\r\n")) == std::string::npos && receive_more()) {
+    }
+    end = end == std::string::npos ? pending_.size() : end + 4;
+    std::string head = pending_.substr(0, end);
+    pending_.erase(0, end);
+    return head;
+}
+
+std::string peer::read_line() {
+    size_t end;
+    while ((end = pending_.find('\n')) == std::string::npos && receive_more()) {
+    }
+    end = end == std::string::npos ? pending_.size() : end + 1;
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end);
+    return line;
+}
+
+void peer::wait_for_close() {
+    while (receive_more()) {
+    }
+}
+
+void peer::send(const std::string &bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t count = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) {
+            return;
+        }
+        sent += static_cast<size_t>(count);
+    }
+}
+
+listener::listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    listen(fd_, 16);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
+    port_ = ntohs(address.sin_port);
+}
+
+listener::~listener() {
+    close(fd_);
+}
+
+int listener::accept_one() {
+    if (!readable(fd_, wait_ms)) {
+        return -1;
+    }
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+scripted_server::scripted_server(std::vector<handler> handlers)
+    : handlers_(std::move(handlers)), records_(handlers_.size()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+scripted_server::~scripted_server() {
+    if (!joined_) {
+        thread_.join();
+    }
+}
+
+void scripted_server::run() {
+    for (size_t i = 0; i < handlers_.size(); ++i) {
+        int fd = listener_.accept_one();
+        if (fd < 0) {
+            return;
+        }
+        peer connection(fd, records_[i], lock_);
+        handlers_[i](connection);
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+    }
+}
+
+std::string scripted_server::url(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
+}
+
+std::string scripted_server::received(size_t i) {
+    if (!joined_) {
+        thread_.join();
+        joined_ = true;
+    }
+    return i < records_.size() ? records_[i] : std::string();
+}
+
+size_t scripted_server::connections() {
+    received(0);
+    size_t count = 0;
+    for (const auto &record : records_) {
+        count += record.empty() ? 0 : 1;
+    }
+    return count;
+}
+
+scripted_server::handler answer(std::string response) {
+    return [response](peer &p) {
+        p.read_head();
+        p.send(response);
+    };
+}
+
+scoped_env::scoped_env(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) {
+        had_ = true;
+        old_ = old;
+    }
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+scoped_env::~scoped_env() {
+    if (had_) {
+        setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+temp_dir::temp_dir() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/url-test.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    path_ = mkdtemp(name.data());
+}
+
+temp_dir::~temp_dir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+std::string temp_dir::write(const std::string &name, const std::string &content) const {
+    std::string full = file(name);
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+}
+
+std::string read_file(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool file_exists(const std::string &name) {
+    std::error_code error;
+    return std::filesystem::exists(name, error);
+}
+
+std::string pattern(size_t n) {
+    std::string text(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        text[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    }
+    return text;
+}
+
+}  // namespace url_test

@@ -1,0 +1,112 @@
+// Small servers on 127.0.0.1 that play a fixed part, one handler per connection, and keep
+// every byte they received so that tests can compare requests exactly.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace url_test {
+
+/// One accepted connection as a handler sees it. Every wait is bounded (10 s).
+class peer {
+  public:
+    peer(int fd, std::string &record, std::mutex &lock) : fd_(fd), record_(record), lock_(lock) {}
+    /// The bytes up to and including the blank line that ends a request head.
+    std::string read_head();
+    /// One line with its line end, or what came before the end of the data.
+    std::string read_line();
+    /// Waits until the client closes its side (or the wait runs out).
+    void wait_for_close();
+    void send(const std::string &bytes);
+    int fd() const { return fd_; }
+
+  private:
+    bool receive_more();
+    int fd_;
+    std::string pending_;
+    std::string &record_;
+    std::mutex &lock_;
+};
+
+/// A listening socket on 127.0.0.1 with a free port.
+class listener {
+  public:
+    listener();
+    ~listener();
+    listener(const listener &) = delete;
+    listener &operator=(const listener &) = delete;
+    int port() const { return port_; }
+    /// The next connection, or -1 after 10 s.
+    int accept_one();
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class scripted_server {
+  public:
+    using handler = std::function<void(peer &)>;
+    /// Serves the handlers in order, one per connection, then stops accepting.
+    explicit scripted_server(std::vector<handler> handlers);
+    ~scripted_server();
+    scripted_server(const scripted_server &) = delete;
+    scripted_server &operator=(const scripted_server &) = delete;
+    int port() const { return listener_.port(); }
+    std::string url(const std::string &path) const;
+    /// Waits for the handlers to finish; the bytes received on connection i.
+    std::string received(size_t i);
+    size_t connections();
+
+  private:
+    void run();
+    listener listener_;
+    std::vector<handler> handlers_;
+    std::vector<std::string> records_;
+    std::mutex lock_;
+    std::thread thread_;
+    bool joined_ = false;
+};
+
+/// A handler that answers any request with the given bytes and closes.
+scripted_server::handler answer(std::string response);
+
+/// The environment variable set for the lifetime of the object, restored afterwards.
+class scoped_env {
+  public:
+    scoped_env(const char *name, const char *value);
+    ~scoped_env();
+    scoped_env(const scoped_env &) = delete;
+    scoped_env &operator=(const scoped_env &) = delete;
+
+  private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+/// A fresh directory under the system's temporary directory, removed with its contents.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    /// Writes a file below the directory (parents created) and returns its path.
+    std::string write(const std::string &name, const std::string &content) const;
+
+  private:
+    std::string path_;
+};
+
+std::string read_file(const std::string &name);
+bool file_exists(const std::string &name);
+/// n bytes of a repeating, position-dependent pattern.
+std::string pattern(size_t n);
+
+}  // namespace url_test

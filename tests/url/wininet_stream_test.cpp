@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "recorder_fixture.h"
+#include "scripted_server_fixture.h"
+#include "url/credentials.h"
+#include "url/wininet_stream.h"
+
+namespace {
+
+using url_test::answer;
+using url_test::peer;
+using url_test::scoped_env;
+using url_test::scripted_server;
+
+const std::string ok_body = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+
+/// No proxy of the machine's own gets between the tests and their servers.
+class WininetStream : public testing::Test {
+  protected:
+    scoped_env http_proxy{"http_proxy", nullptr};
+    scoped_env ftp_proxy{"ftp_proxy", nullptr};
+    scoped_env all_proxy{"all_proxy", nullptr};
+    scoped_env no_proxy{"no_proxy", nullptr};
+};
+
+std::unique_ptr<trove::url_stream> open(const std::string &url,
+                                        const trv_credentials *module = nullptr) {
+    return trove::open_url_stream(url, module, URL_METHOD_WININET, nullptr, 0);
+}
+
+std::string read_all(trove::url_stream &stream) {
+    std::string data;
+    char block[700];
+    int32_t count;
+    while ((count = stream.read(block, sizeof block)) > 0) {
+        data.append(block, static_cast<size_t>(count));
+    }
+    return count < 0 ? data + "<error>" : data;
+}
+
+bool has_line(const std::string &request, const std::string &line) {
+    return request.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+TEST_F(WininetStream, FetchesWithTheLibrary) {
+    std::string big = url_test::pattern(300000);
+    scripted_server server({answer(ok_body), answer("HTTP/1.0 200 OK\r\n\r\n" + big)});
+    auto stream = open(server.url("/a/b"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->length, 5);
+    EXPECT_EQ(read_all(*stream), "hello");
+    auto second = open(server.url("/big"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->length, 0);
+    EXPECT_EQ(read_all(*second), big);
+    EXPECT_EQ(server.received(0).substr(0, 22), "GET /a/b HTTP/1.1\r\nHos");
+    EXPECT_TRUE(has_line(server.received(0), "User-Agent: Corvane"));
+}
+
+TEST_F(WininetStream, AsksTheProviderOnA401) {
+    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                                   "realm=\"r\"\r\nContent-Length: 2\r\n\r\nno"),
+                            answer(ok_body)});
+    url_test::fake_provider asker{0, "user", "pass"};
+    trv_credentials provider = asker.provider();
+    auto stream = open(server.url("/secret"), &provider);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(asker.kinds, std::vector<int>{116});
+    EXPECT_EQ(read_all(*stream), "hello");
+    EXPECT_TRUE(has_line(server.received(1), "Authorization: Basic dXNlcjpwYXNz"));
+}
+
+TEST_F(WininetStream, FailsOnA401WithoutAProvider) {
+    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
+    EXPECT_EQ(open(server.url("/secret")), nullptr);
+    url_test::fake_provider asker{1, nullptr, nullptr};
+    trv_credentials provider = asker.provider();
+    scripted_server again({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
+    EXPECT_EQ(open(again.url("/secret"), &provider), nullptr);
+    EXPECT_EQ(asker.kinds, std::vector<int>{116});
+}
+
+TEST_F(WininetStream, TakesTheProxyFromTheEnvironmentAndAsksFor407) {
+    scripted_server proxy({answer("HTTP/1.0 407 Proxy Authentication Required\r\n"
+                                  "Proxy-Authenticate: Basic realm=\"p\"\r\n\r\n"),
+                           answer(ok_body)});
+    scoped_env use_proxy("http_proxy", proxy.url("").c_str());
+    url_test::fake_provider asker{0, "pu", "pp"};
+    trv_credentials provider = asker.provider();
+    auto stream = open("http://example.invalid/f", &provider);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(asker.kinds, std::vector<int>{114});
+    EXPECT_EQ(proxy.received(0).substr(0, 40), "GET http://example.invalid/f HTTP/1.1\r\nH");
+    EXPECT_TRUE(has_line(proxy.received(1), "Proxy-Authorization: Basic " +
+                                                trove::encode_basic_credentials("pu", "pp")));
+}
+
+TEST_F(WininetStream, FailsOnErrorsAndShortBodies) {
+    scripted_server server({answer("HTTP/1.0 404 Not Found\r\nContent-Length: 2\r\n\r\nno"),
+                            answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort")});
+    EXPECT_EQ(open(server.url("/missing")), nullptr);
+    auto stream = open(server.url("/short"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->length, 100);
+    EXPECT_EQ(read_all(*stream), "short<error>");
+}
+
+TEST_F(WininetStream, FollowsRedirections) {
+    scripted_server target({answer(ok_body)});
+    scripted_server first(
+        {answer("HTTP/1.0 302 Found\r\nLocation: " + target.url("/x") + "\r\n\r\n")});
+    auto stream = open(first.url("/a"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_all(*stream), "hello");
+}
+
+TEST_F(WininetStream, GivesUpOnAServerThatNeverAnswers) {
+    scoped_env timeout("TROVE_NET_TIMEOUT", "1");
+    scripted_server server({[](peer &p) { p.wait_for_close(); }});
+    EXPECT_EQ(open(server.url("/f")), nullptr);
+}
+
+TEST_F(WininetStream, IsMissingWithoutTheLibrary) {
+    trove::set_internet_library_name("libno-such-internet-library.so.9");
+    url_test::temp_dir dir;
+    std::string local = dir.write("f", "local");
+    if (!trove::internet_library_loaded()) {
+        EXPECT_EQ(open("http://127.0.0.1:1/f"), nullptr);
+    }
+    EXPECT_NE(open(local), nullptr);  // local names need no library
+    trove::set_internet_library_name("libcurl.so.4");
+}
+
+}  // namespace
