@@ -104,7 +104,18 @@ void build_limited(const raw_code_range &r, dimension_table &t, int limit, Value
     });
     if (t.values.size() > size_t(limit)) {
         std::vector<int> moved = remap_dims(t.values, limit);
-        for_each_raw_char(r, [&](adobe_char &ch) { index(ch) = moved[size_t(index(ch))]; });
+        // A glyph at several codes is visited once per code but must move only once.
+        std::vector<int> old(256);
+        for (int c = r.bc; c <= r.ec; ++c) {
+            if (adobe_char *ch = adobe_by_code[size_t(c)]) {
+                old[size_t(c)] = index(*ch);
+            }
+        }
+        for (int c = r.bc; c <= r.ec; ++c) {
+            if (adobe_char *ch = adobe_by_code[size_t(c)]) {
+                index(*ch) = moved[size_t(old[size_t(c)])];
+            }
+        }
     }
 }
 

@@ -324,6 +324,18 @@ TEST_F(TfmFileTest, SeventeenDepthsAreMergedToSixteen) {
     EXPECT_EQ(f.depths[15], metrix::to_fix_word(116));
 }
 
+TEST_F(TfmFileTest, GlyphAtTwoCodesIsMergedOnce) {
+    for (int i = 0; i < 17; ++i) {
+        add_char("c" + std::to_string(i), i, 500, 0, -(100 + i), 500, 0);
+    }
+    metrix::adobe_by_code[200] = metrix::adobe_by_code[16];  // depth 116, also at code 200
+    tfm_file f = build_and_read();
+    ASSERT_EQ(f.depths.size(), 16u);
+    EXPECT_EQ(f.chars[16].depth_index, 15);
+    EXPECT_EQ(f.chars[200].depth_index, 15);
+    EXPECT_EQ(f.depths[15], metrix::to_fix_word(116));
+}
+
 TEST_F(TfmFileTest, SixteenDepthsStay) {
     for (int i = 0; i < 15; ++i) {
         add_char("c" + std::to_string(i), i, 500, 0, -(100 + i), 500, 0);
