@@ -97,3 +97,8 @@ ${_trv_body}};
 # Written only when it changes, so that a new configure run rebuilds nothing.
 file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/generated/trove/paths.h" CONTENT "${_trv_header}"
      @ONLY)
+
+# The installed texmf.cnf, in the directory the compiled-in TEXMFCNF path names.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/texmf.cnf.in ${PROJECT_BINARY_DIR}/share/texmf/forge/texmf.cnf
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/share/texmf/forge/texmf.cnf DESTINATION ${_trv_texmf}/forge)
