@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/file_system.h"
@@ -77,8 +78,9 @@ class subtree_walk {
     dir_list &list_;
     std::string rest_;
     std::vector<descent_level> levels_;
-    /// One listing buffer per depth, reused across siblings.
-    std::vector<std::vector<directory_entry>> listings_;
+    /// One listing buffer per depth, reused across siblings; a deque, so that growing it
+    /// for a deeper level leaves the listings being walked in place.
+    std::deque<std::vector<directory_entry>> listings_;
 };
 
 void subtree_walk::try_rest(std::string &name, std::size_t m) {
@@ -159,9 +161,8 @@ void subtree_walk::list_subdirectories(std::string &name, std::size_t n, bool fi
         try_rest(name, n);
     }
     levels_.push_back({n});
-    // Deeper levels reuse listings_, which may move the vector that holds `entries`.
-    for (std::size_t i = 0; i < listings_[depth].size(); ++i) {
-        visit_entry(name, n, listings_[depth][i]);
+    for (const auto &entry : entries) {
+        visit_entry(name, n, entry);
     }
     levels_.pop_back();
 }

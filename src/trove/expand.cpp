@@ -5,6 +5,7 @@
 
 #include "platform/environment.h"
 #include "trove/cnf.h"
+#include "trove/elt_dirs.h"
 #include "trove/messages.h"
 #include "trove/path_elements.h"
 
@@ -163,18 +164,8 @@ std::string expand_element_braces(std::string_view element) {
     return joined;
 }
 
-bool is_dir_sep(char c) {
-    return c == '/' || c == '\\';
-}
-
-bool is_absolute_name(std::string_view name) {
-    return (!name.empty() && is_dir_sep(name[0])) || (name.size() >= 2 && name[1] == ':') ||
-           (name.size() >= 7 && name.starts_with("ftp://")) ||
-           (name.size() >= 8 && name.starts_with("http://"));
-}
-
 std::string dot_element(std::string_view element, const std::string &dot) {
-    if (is_absolute_name(element) || element.starts_with("!!")) {
+    if (trv_is_absolute(element, false) || element.starts_with("!!")) {
         return std::string(element);
     }
     if (element == ".") {
