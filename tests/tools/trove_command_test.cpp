@@ -286,7 +286,7 @@ TEST_F(TroveCommand, HelpAndVersionGoToStandardOutput) {
     auto help = tree_.run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: trove [--progname NAME] COMMAND [ARG]...\n", 0), 0u);
-    for (const char *command : {"find", "path", "var", "expand"}) {
+    for (const char *command : {"find", "path", "var", "expand", "status"}) {
         EXPECT_NE(help.out.find(std::string("  trove ") + command), std::string::npos) << command;
     }
     EXPECT_EQ(help.err, "");
@@ -294,6 +294,12 @@ TEST_F(TroveCommand, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("trove [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.out;
+}
+
+TEST_F(TroveCommand, StatusDescribesTheBlock) {
+    auto result = tree_.run({"status"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("TRV_HASH_CNF"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr command_entry commands[] = {
     {"var", cmd_var, "var NAME...", "print the expanded value of each variable"},
     {"expand", cmd_expand, "expand [--path] TEXT",
      "print TEXT with its variables (with --path: also its braces) expanded"},
+    {"status", cmd_status, "status", "describe this user's shared tables"},
 };
 
 void print_help() {
