@@ -79,6 +79,15 @@ TEST_F(Popen, RunsNoShellWhateverTheWordsHold) {
     EXPECT_EQ(read_file(canary), "untouched");
 }
 
+TEST_F(Popen, StartsTheProgramTheWholeFirstWordNames) {
+    temp_dir dir;
+    process_helpers::write_script(dir / "two words", "printf whole\n");
+    process_helpers::write_script(dir / "two", "printf cut\n");
+    scoped_env path("PATH", dir.path());
+    EXPECT_EQ(run("'two words' x").first, "whole");
+    EXPECT_EQ(run("two words").first, "cut");
+}
+
 TEST_F(Popen, GivesBackTheChildsExitCode) {
     EXPECT_EQ(run("exit-with 3").second, 3);
     EXPECT_EQ(run("exit-with 0").second, 0);
