@@ -2,7 +2,9 @@
 // traces and listings, the allocator's growth and the conditions that stop the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +339,58 @@ TEST_F(HashTables, CleanupRemovesDownloadsAndTheBlock) {
               platform::shm_status::not_found);
 }
 
+TEST_F(HashTables, CleanupReportsAFileItCannotDeleteAndGoesOn) {
+    char path[] = "/tmp/trvXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    hash_table table = hash_create(1, TRV_HASH_URL_FILES);
+    hash_insert(table, "http://127.0.0.1/kernel", "/proc/version");
+    hash_insert(table, "http://127.0.0.1/ours", path);
+    EXPECT_EQ(captured_stderr([] { hash_memory_cleanup(); }),
+              "test: can't delete file /proc/version (error 1)\n");
+    EXPECT_EQ(access(path, F_OK), -1);
+}
+
+TEST_F(HashTables, ReleasingALockNotHeldIsFatal) {
+    EXPECT_EXIT(hash_memory_unlock(), testing::ExitedWithCode(1),
+                "^hash_table_test: fatal: test: Can't ReleaseMutex\\(\\) access to shared memory "
+                "databases \\(Error 1\\)!\n.\n$");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_is_reserved = true;
+#else
+constexpr bool address_space_is_reserved = false;
+#endif
+
+/// Limits this process's address space to what it uses now and a little more.
+void limit_address_space() {
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) {
+        std::_Exit(90);
+    }
+    std::fclose(statm);
+    rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * 1024 * 1024;
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = limit;
+    setrlimit(RLIMIT_AS, &r);
+}
+
+TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
+    if (address_space_is_reserved) {
+        GTEST_SKIP() << "the address sanitizer reserves the address space";
+    }
+    EXPECT_EXIT(
+        {
+            limit_address_space();
+            hash_memory_alloc(start_size);
+        },
+        testing::ExitedWithCode(1),
+        "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n.\n$");
+}
+
 // ---- conditions met before or while attaching ---------------------------------------------------
 
 class HashAttach : public testing::Test {
@@ -414,6 +468,32 @@ TEST_F(HashAttach, ALockWithAnotherModeIsRefused) {
                 "^hash_table_test: fatal: The shared memory object " + object +
                     " belongs to another user or is not private to you \\(mode 0600\\); remove "
                     "it, or set TROVE_SHM_NAME to another name.\n$");
+}
+
+TEST_F(HashAttach, ALockThatCannotBeMadeIsFatal) {
+    setenv("TROVE_SHM_NAME", "no/such/dir", 1);
+    EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
+                "^hash_table_test: fatal: Can't CreateMutex\\(\\) for shared memory locking "
+                "\\(Error 22\\)!\n.\n$");
+}
+
+/// Files of this process may not pass 1 MiB, which a new block must.
+void limit_file_size() {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = 1024 * 1024;
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+TEST_F(HashAttach, ABlockThatCannotBeMadeIsFatal) {
+    EXPECT_EXIT(
+        {
+            limit_file_size();
+            hash_memory_init();
+        },
+        testing::ExitedWithCode(1),
+        "^hash_table_test: fatal: Can't CreateFileMapping\\(\\) of size 8388608 \\(Error "
+        "27\\)!\n.\n$");
 }
 
 }  // namespace hash_table_tests
