@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "platform/file_system.h"
 #include "trove/db.h"
@@ -25,14 +24,12 @@ namespace {
 
 using string_vector = std::vector<std::string>;
 
-struct log_closer {
-    void operator()(std::FILE *file) const { trv_traced_fclose(file); }
-};
-
-/// The TEXMFLOG file: looked for once per process, open until the process ends.
+/// The TEXMFLOG file: looked for once per process and open until the process ends. It is
+/// not closed by a destructor, since exit closes it after every static object is gone and
+/// each batch of lines is flushed as it is written.
 struct search_log {
     bool tried = false;
-    std::unique_ptr<std::FILE, log_closer> file;
+    std::FILE *file = nullptr;
 };
 search_log found_log;
 
@@ -55,8 +52,8 @@ void open_log_once() {
     if (!name) {
         return;
     }
-    found_log.file.reset(trv_traced_fopen(name->c_str(), "a"));
-    if (!found_log.file) {
+    found_log.file = trv_traced_fopen(name->c_str(), "a");
+    if (found_log.file == nullptr) {
         report_system_error(*name, errno);
     }
 }
@@ -64,7 +61,7 @@ void open_log_once() {
 void log_found_files(const string_vector &found) {
     open_log_once();
     const bool tracing = trv_debugging(TRV_DEBUG_SEARCH);
-    std::FILE *log = found_log.file.get();
+    std::FILE *log = found_log.file;
     if (log == nullptr && !tracing) {
         return;
     }
@@ -230,8 +227,10 @@ bool trv_tex_hush(std::string_view kind) {
 
 void trv_reset_search_state() {
     first_search = true;
-    found_log.file.reset();
-    found_log.tried = false;
+    if (found_log.file != nullptr) {
+        trv_traced_fclose(found_log.file);
+    }
+    found_log = {};
 }
 
 }  // namespace trove
