@@ -144,7 +144,8 @@ bool read_line() {
     }
     line_buffer[stored] = '\0';
     // The end of input keeps the last line as context for the messages of later steps.
-    if (stored == 0) return false;
+    if (stored == 0)
+        return false;
     line_record = line_buffer.data();
     return true;
 }

@@ -32,6 +32,7 @@ bool read_line();
 void set_line(std::string_view text);
 
 /// A separator is a byte whose signed 8-bit value is at most 32 (controls, blank, 128-255).
+/// Bytes from 128 up therefore never belong to a glyph name.
 inline bool is_separator(char c) {
     return static_cast<signed char>(c) <= 32;
 }

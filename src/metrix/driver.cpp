@@ -15,10 +15,6 @@ namespace metrix {
 
 namespace {
 
-void out_of_memory() {
-    conv_error("! out of memory");
-}
-
 // Answers a lone --help or --version, and refuses a command without arguments.
 void answer_simple_calls(int argc, char **argv) {
     if (argc == 1) {
@@ -48,6 +44,10 @@ void write_virtual_font() {
 
 }  // namespace
 
+void report_out_of_memory() {
+    conv_error("! out of memory");
+}
+
 void settle_font_space() {
     if (adobe_char *space = lookup_char("space")) {
         font_space = space->width;
@@ -76,7 +76,7 @@ std::string map_line() {
 }
 
 int metrix_main(int argc, char **argv) {
-    std::set_new_handler(out_of_memory);
+    std::set_new_handler(report_out_of_memory);
     trv_initialize(argv[0], "metrix");
     answer_simple_calls(argc, argv);
     next_code.fill(-1);

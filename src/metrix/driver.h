@@ -9,6 +9,8 @@ namespace metrix {
 int metrix_main(int argc, char **argv);
 /// The font-map line, with its line break.
 std::string map_line();
+/// The handler of exhausted memory: "! out of memory" and exit status 1.
+void report_out_of_memory();
 /// Sets font_space: the width of "space", else of code 32, else transform(500, 0).
 void settle_font_space();
 

@@ -197,6 +197,7 @@ std::string encoding_token() {
         while (continues_word(start[length]))
             ++length;
     } else if (std::strchr("[]{}", c) == nullptr) {
+        // No token can start here, and nothing after it could be read: stop.
         conv_error("! character that cannot start a token in encoding file");
     }
     scan_pos += static_cast<int>(length);

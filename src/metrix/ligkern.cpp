@@ -92,7 +92,7 @@ int lig_operation(std::string_view op) {
     return -1;
 }
 
-// A B op C
+// A B op C. A ligature leaves the kern pairs between A and B as they are.
 void ligature_statement(std::string_view a, std::string_view b, std::string_view op,
                         std::string_view c) {
     int operation = lig_operation(op);

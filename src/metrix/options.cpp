@@ -117,7 +117,7 @@ int parse_options(int argc, char **argv, int first) {
         append_title(word);
         char letter = option_letter(word);
         if (!takes_argument(letter) && letter != 'O' && letter != 'u') {
-            // Left open for a last word: the missing argument is shown as empty.
+            // An unknown option as the last word has no argument to show: it shows as empty.
             const char *next = i < argc ? argv[i] : "";
             std::fprintf(stderr, "Unknown option %s %s will be ignored.\n", word, next);
             if (i < argc)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 
 #include "metrix/afm.h"
 #include "metrix/model.h"
@@ -336,6 +337,20 @@ TEST(MetrixOutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
     EXPECT_EQ(dir.names(), (names{"a.tfm", "b.vpl"}));
     EXPECT_EQ(read_file(dir / "a.tfm"), "x");
     EXPECT_EQ(read_file(dir / "b.vpl"), "y");
+}
+
+TEST(MetrixOutOfMemory, ExhaustedMemoryIsReportedInTheConvertersStyle) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports huge requests itself";
+#else
+    child_result r = run_in_child([] {
+        std::set_new_handler(report_out_of_memory);
+        void *p = ::operator new (size_t{1} << 62);
+        std::printf("%p", p);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "! out of memory\n");
+#endif
 }
 
 // ---- steps of the driver --------------------------------------------------------------------
