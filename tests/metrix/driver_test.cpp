@@ -152,7 +152,11 @@ TEST_F(MetrixRun, TwoVplFilesLeaveTheFirstEmpty) {
     child_result r = run({"basic", "-v", "a", "-v", "b"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(fs::file_size(dir / "a.vpl"), 0u);
-    EXPECT_TRUE(fs::exists(dir / "b.vpl"));
+    std::string vpl = read_file(dir / "b.vpl");
+    EXPECT_EQ(
+        vpl.substr(0, vpl.find('\n') + 1),
+        std::string("(VTITLE Created by ") + TROVE_TEST_BIN_DIR + "/metrix basic -v a -v b)\n");
+    EXPECT_NE(vpl.find("(FAMILY TeX-basic-CSC)\n"), std::string::npos);
 }
 
 struct failure_case {
@@ -241,11 +245,11 @@ TEST_F(MetrixEarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
 TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     fs::permissions(dir / "out.tfm", fs::perms(0640));
     temp_dir fresh;
-    ASSERT_EQ(run_in(fresh, {"basic", "out"}).status, 0);
+    ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
     child_result r = run({"basic", "-v", "out", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "out.tfm"), read_file(fresh / "out.tfm"));
-    EXPECT_NE(read_file(dir / "out.vpl"), "earlier vpl");
+    EXPECT_EQ(read_file(dir / "out.vpl"), read_file(fresh / "out.vpl"));
     EXPECT_EQ(fs::status(dir / "out.tfm").permissions(), fs::perms(0640));
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
 }
