@@ -1,12 +1,20 @@
 #include "trove/traced_open.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "runtime_fixture.h"
 #include "trove/hash.h"
@@ -15,6 +23,8 @@
 
 namespace trove {
 namespace {
+
+using runtime_fixture::scoped_env;
 
 std::string identity(const std::FILE *f) {
     char text[32];
@@ -138,6 +148,90 @@ TEST_F(TracedOpen, EveryOpenOfAUrlAnnouncesTheDownload) {
     trv_traced_fopen(url.c_str(), "r");
     const std::string once = "Downloading " + url + "\ntrvdebug:fopen(" + url + ", r) => 0x0\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), once + once);
+}
+
+// Serves one fixed HTTP answer to every connection on 127.0.0.1, counting the requests, and
+// stops waiting after a few seconds so that a test can never hang on it.
+class local_http_server {
+  public:
+    explicit local_http_server(std::string body) : body_(std::move(body)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener_, 4);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    local_http_server(const local_http_server &) = delete;
+    local_http_server &operator=(const local_http_server &) = delete;
+    ~local_http_server() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    int requests() const { return requests_; }
+
+  private:
+    void serve() {
+        for (int waited = 0; !stop_ && waited < 50; ++waited) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 1) {
+                answer(::accept(listener_, nullptr, nullptr));
+                waited = 0;
+            }
+        }
+    }
+    void answer(int connection) {
+        char request[4096];
+        pollfd p{connection, POLLIN, 0};
+        if (::poll(&p, 1, 2000) == 1 && ::read(connection, request, sizeof request) > 0) {
+            ++requests_;
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
+                body_;
+            (void)!::write(connection, reply.data(), reply.size());
+        }
+        ::close(connection);
+    }
+    std::string body_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string contents_of(std::FILE *f) {
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+TEST_F(TracedOpen, SameUrlTwiceIsAnnouncedTwiceAndFetchedOnce) {
+    scoped_env no_proxy("no_proxy", "127.0.0.1"), proxy("http_proxy", std::nullopt);
+    local_http_server server("StartFontMetrics 2.0\n");
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/twice.afm";
+    testing::internal::CaptureStderr();
+    std::FILE *first = trv_traced_fopen(url.c_str(), "r");
+    std::FILE *second = trv_traced_fopen(url.c_str(), "r");
+    const std::string captured = testing::internal::GetCapturedStderr();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(captured, "Downloading " + url + "\ntrvdebug:fopen(" + url + ", r) => " +
+                            identity(first) + "\nDownloading " + url + "\ntrvdebug:fopen(" + url +
+                            ", r) => " + identity(second) + "\n");
+    EXPECT_EQ(contents_of(first), "StartFontMetrics 2.0\n");
+    EXPECT_EQ(contents_of(second), "StartFontMetrics 2.0\n");
+    EXPECT_EQ(server.requests(), 1);
+    trv_traced_fclose(first);
+    trv_traced_fclose(second);
 }
 
 TEST_F(TracedOpen, CInterfaceOpensAndClosesTheSameWay) {
