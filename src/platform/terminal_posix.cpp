@@ -32,12 +32,12 @@ class echo_off {
         if (saved_) {
             termios quiet = mode_;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fd_, TCSAFLUSH, &quiet);
+            tcsetattr(fd_, TCSANOW, &quiet);
         }
     }
     ~echo_off() {
         if (saved_) {
-            tcsetattr(fd_, TCSAFLUSH, &mode_);
+            tcsetattr(fd_, TCSANOW, &mode_);
             if (write(fd_, "\n", 1) < 0) {
                 // Nothing to do: the line break only tidies the screen.
             }

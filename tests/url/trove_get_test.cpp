@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "child_fixture.h"
+#include "scripted_server_fixture.h"
+
+namespace {
+
+using url_test::answer;
+using url_test::child_result;
+using url_test::peer;
+using url_test::scripted_server;
+
+const std::string ok_body = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+
+child_result trove(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), url_test::built_program("trove"));
+    std::string shm = "TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid());
+    return url_test::run_child(args, {shm, "http_proxy=", "no_proxy="}, input);
+}
+
+int closed_port() {
+    url_test::listener closed;
+    return closed.port();
+}
+
+TEST(TroveGet, WritesTheFileOrStandardOutput) {
+    url_test::temp_dir dir;
+    scripted_server server({answer(ok_body), answer(ok_body), answer(ok_body)});
+    child_result to_file = trove({"get", "--method", "direct", server.url("/f"), dir.file("f")});
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(url_test::read_file(dir.file("f")), "hello");
+    EXPECT_EQ(to_file.out + to_file.err, "");
+    child_result to_out = trove({"get", "--method=direct", server.url("/g")});
+    EXPECT_EQ(to_out.status, 0);
+    EXPECT_EQ(to_out.out, "hello");
+    child_result by_default = trove({"get", server.url("/h")});
+    EXPECT_EQ(by_default.out, "hello");
+    EXPECT_NE(server.received(2).find("\r\nUser-Agent: Corvane\r\n"), std::string::npos);
+}
+
+TEST(TroveGet, AsksTheNamedProxy) {
+    scripted_server proxy({answer(ok_body)});
+    child_result result = trove({"get", "--method", "proxy", "--proxy",
+                                 "127.0.0.1:" + std::to_string(proxy.port()), "http://example/a"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "hello");
+    EXPECT_EQ(proxy.received(0), "GET http://example/a HTTP/1.0\r\nHost: example:80\r\n\r\n");
+}
+
+TEST(TroveGet, TellsWhatFailed) {
+    std::string url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/f";
+    child_result to_out = trove({"get", "--method", "direct", url});
+    EXPECT_EQ(to_out.status, 1);
+    EXPECT_EQ(to_out.err, "get_url_to_string " + url + "\nget_url_to_string failed!\n");
+    url_test::temp_dir dir;
+    child_result to_file = trove({"get", "--method", "none", url, dir.file("x")});
+    EXPECT_EQ(to_file.status, 1);
+    EXPECT_EQ(to_file.err,
+              "get_url_to_file " + url + " " + dir.file("x") + "\nget_url_to_file failed!\n");
+}
+
+TEST(TroveGet, RefusesBadUsage) {
+    const std::string hint = "\nTry `trove --help' for more information.\n";
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"get"}, "trove: get: give a URL and at most one FILE"},
+        {{"get", "a", "b", "c"}, "trove: get: give a URL and at most one FILE"},
+        {{"get", "--method", "ftp", "x"},
+         "trove: get: unknown method `ftp' (inet, direct, proxy or none)"},
+        {{"get", "--proxy", "nohost", "x"}, "trove: get: --proxy needs HOST:PORT, not `nohost'"},
+        {{"get", "--proxy", "h:0", "x"}, "trove: get: --proxy needs HOST:PORT, not `h:0'"},
+        {{"get", "--method", "proxy", "x"}, "trove: get: --method proxy needs --proxy HOST:PORT"},
+        {{"get", "--fast", "x"}, "trove: get: unknown option or missing value `--fast'"},
+        {{"get", "--method"}, "trove: get: unknown option or missing value `--method'"},
+    };
+    for (const auto &c : cases) {
+        child_result result = trove(c.args);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err, c.message + hint);
+    }
+}
+
+TEST(TroveGet, AskFailsWithoutATerminal) {
+    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
+    std::vector<std::string> args = {"setsid",
+                                     url_test::built_program("trove"),
+                                     "get",
+                                     "--ask",
+                                     "--method",
+                                     "direct",
+                                     server.url("/secret")};
+    child_result result =
+        url_test::run_child(args, {"TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid())});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(server.connections(), 1u);
+}
+
+/// A child on a terminal of its own: what it shows, and the lines typed at its prompts.
+class terminal_child {
+  public:
+    explicit terminal_child(std::vector<std::string> argv) {
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char *> args;
+            for (auto &a : argv) {
+                args.push_back(a.data());
+            }
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~terminal_child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+    /// Reads until text has been shown (or 10 s pass, or the child ends); true when seen.
+    bool wait_for(const std::string &text) {
+        while (shown.find(text, checked_) == std::string::npos) {
+            pollfd entry{master_, POLLIN, 0};
+            char block[512];
+            ssize_t count;
+            if (poll(&entry, 1, 10000) <= 0 || (count = read(master_, block, sizeof block)) <= 0) {
+                return false;
+            }
+            shown.append(block, static_cast<size_t>(count));
+        }
+        checked_ = shown.find(text, checked_) + text.size();
+        return true;
+    }
+    void type(const std::string &line) {
+        ASSERT_EQ(write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    int exit_status() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shown;
+
+  private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    size_t checked_ = 0;
+};
+
+TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
+    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n"), answer(ok_body)});
+    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    terminal_child child({url_test::built_program("trove"), "get", "--ask", "--method", "direct",
+                          server.url("/secret")});
+    ASSERT_TRUE(child.wait_for("User name for the server: "));
+    child.type("alice\n");
+    ASSERT_TRUE(child.wait_for("Password for the server: "));
+    size_t before_password = child.shown.size();
+    child.type("wonder\n");
+    EXPECT_TRUE(child.wait_for("hello"));
+    EXPECT_EQ(child.exit_status(), 0);
+    EXPECT_EQ(child.shown.find("wonder", before_password), std::string::npos);
+    EXPECT_NE(server.received(1).find("\r\nAuthorization: Basic YWxpY2U6d29uZGVy\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
