@@ -19,7 +19,19 @@
 
 namespace trove {
 
-trv_format_info trv_format_table[TRV_FMT_LAST];
+namespace {
+
+union format_records {
+    trv_format_info records[TRV_FMT_LAST];
+    constexpr format_records() : records{} {}
+    ~format_records() {}
+};
+
+constinit format_records format_storage;
+
+}  // namespace
+
+trv_format_info (&trv_format_table)[TRV_FMT_LAST] = format_storage.records;
 
 namespace {
 
@@ -146,7 +158,7 @@ void trace_suffixes(const char *label, const std::optional<std::vector<std::stri
 }
 
 void dump_format(const trv_format_info &info, trv_file_format format) {
-    trv_trace("Search path for %s files (from %s)\n", info.type_name.c_str(), info.source.c_str());
+    trv_trace("Search path for %s files (from %s)\n", info.type_name, info.source->c_str());
     trv_trace("  = %s\n", info.path->c_str());
     trv_trace("  before expansion = %s\n", or_none(info.unexpanded_path));
     trv_trace("  application override path = %s\n", or_none(info.app_override_path));
@@ -316,7 +328,7 @@ std::optional<std::string> trv_find_file(std::string_view name_view, trv_file_fo
 std::FILE *trv_open_file(const char *name, trv_file_format format) {
     auto found = trove::trv_find_file(name, format, true);
     if (!found) {
-        trv_fatal("%s file `%s' not found", trv_format_table[format].type_name.c_str(), name);
+        trv_fatal("%s file `%s' not found", trv_format_table[format].type_name, name);
     }
     std::FILE *file =
         trv_traced_fopen(found->c_str(), trv_format_table[format].binary_mode ? "rb" : "r");

@@ -13,13 +13,15 @@
 
 namespace trove {
 
-/// One format's record. Everything stays empty until the format is first used.
+/// One format's record. Everything stays empty until the format is first used; an empty
+/// record is all zero bytes, so that the table costs a process nothing until it is used.
 struct trv_format_info {
-    std::string type_name;
+    const char *type_name = nullptr;
     /// The final expanded search path; never rebuilt once set.
     std::optional<std::string> path;
     std::optional<std::string> unexpanded_path;
-    std::string source;
+    /// Where the path came from ("texmf.cnf", "AFMFONTS environment variable", ...).
+    std::optional<std::string> source;
     std::optional<std::string> app_override_path;
     std::optional<std::string> app_config_path;
     std::optional<std::string> texmf_cnf_path;
@@ -34,7 +36,8 @@ struct trv_format_info {
     bool binary_mode = false;
 };
 
-extern trv_format_info trv_format_table[TRV_FMT_LAST];
+/// The records by format number. They are never destroyed, so exit does not touch them either.
+extern trv_format_info (&trv_format_table)[TRV_FMT_LAST];
 
 /// The format's expanded search path, built on the first call.
 const std::string &trv_init_format(trv_file_format format);

@@ -57,7 +57,7 @@ TEST_P(FormatPath, ComesFromTheStrongestSourceWithDefaultsInserted) {
     tree.write("texmf.cnf", c.cnf);
     auto result = in_library(tree, c.env, [&] {
         const std::string &path = trove::trv_init_format(c.format);
-        std::printf("%s\n%s\n", path.c_str(), trove::trv_format_table[c.format].source.c_str());
+        std::printf("%s\n%s\n", path.c_str(), trove::trv_format_table[c.format].source->c_str());
     });
     std::string expected = c.path;
     if (auto at = expected.find('@'); at != expected.npos) {
