@@ -3,9 +3,11 @@
 #include "metrix/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <new>
 
@@ -14,6 +16,7 @@
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix_in_helpers.h"
+#include "trove/trove.h"
 
 namespace {
 
@@ -252,6 +255,41 @@ TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     EXPECT_EQ(read_file(dir / "out.vpl"), read_file(fresh / "out.vpl"));
     EXPECT_EQ(fs::status(dir / "out.tfm").permissions(), fs::perms(0640));
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
+}
+
+// Files may grow to `bytes` only; a write beyond fails as on a full disk.
+child_result run_with_file_limit(const temp_dir &dir, const names &args, rlim_t bytes) {
+    std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
+    return metrix_in_test::run_metrix(dir.path(), args, {{"AFMFONTS", path}}, [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+}
+
+TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
+    // The limit would keep the runs from creating the library's shared block, so this process
+    // holds one for them.
+    std::string shm = "metrix_in_" + std::to_string(getpid());
+    setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+    trv_initialize("metrix", "metrix");
+    temp_dir fresh;
+    ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
+    auto tfm_size = static_cast<rlim_t>(fs::file_size(fresh / "out.tfm"));
+    ASSERT_GT(fs::file_size(fresh / "out.vpl"), tfm_size);
+    struct {
+        rlim_t limit;
+        const char *err;
+    } cases[] = {
+        {tfm_size - 1, "! can't write tfm output file\n% LIGKERN ff l =: ffl ;\n^\n"},
+        {tfm_size, "! can't write vpl output file\n% LIGKERN ff l =: ffl ;\n^\n"},
+    };
+    for (const auto &c : cases) {
+        child_result r = run_with_file_limit(dir, {"basic", "-v", "out", "out"}, c.limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        expect_untouched();
+    }
 }
 
 TEST_F(MetrixRun, AFailedWriteIsFatal) {

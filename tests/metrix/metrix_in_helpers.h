@@ -107,8 +107,11 @@ inline child_result run_in_child(const std::function<void()> &body) {
 /// Runs the metrix program in `dir` with the arguments and extra environment variables. The
 /// shared block gets a name of this process's own.
 inline child_result run_metrix(const std::string &dir, const std::vector<std::string> &args,
-                               const std::map<std::string, std::string> &env = {}) {
+                               const std::map<std::string, std::string> &env = {},
+                               const std::function<void()> &before_exec = {}) {
     return run_child([&] {
+        if (before_exec)
+            before_exec();
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         std::string shm = "metrix_in_" + std::to_string(getppid());
