@@ -76,8 +76,15 @@ uintptr_t view_address() {
 
 // ---- bounds-checked access to the block --------------------------------------------------
 
+void refresh_view();
+
 uint8_t *bytes_at(uint64_t offset, uint64_t length) {
     const auto &block = state().block;
+    // The few reads made without the lock (a table's size, its descriptor) may reach into
+    // storage that another process added since this one last looked.
+    if (block.data() != nullptr && offset + length > block.mapped_size()) {
+        refresh_view();
+    }
     if (block.data() == nullptr || offset + length > block.mapped_size()) {
         block_damaged();
     }
@@ -876,7 +883,9 @@ bool hash_memory_attach_existing() {
         register_cleanup();
         s.locking = true;
     } else {
+        // Nobody holds a block, so nobody needs this lock either.
         s.block.close();
+        s.lock.retire(s.lock_name);
     }
     s.lock.unlock();
     return found;

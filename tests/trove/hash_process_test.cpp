@@ -329,17 +329,21 @@ TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
 }
 
 TEST_F(HashProcesses, AGrownBlockIsSeenWholeByAProcessThatAttachedBefore) {
-    child early(dir_, env(),
-                {"init", "create", "0", "751", "done", "ready", file("a.ready"), "wait",
-                 file("a.go"), "lookup", "0", "late", "status"});
+    child early(
+        dir_, env(),
+        {"init", "create", "0", "751", "done", "ready", file("a.ready"), "wait", file("a.go"),
+         "has", "3", "lookup", "3", "alias", "lookup", "0", "late", "status"});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
-    outcome grower =
-        run({"init", "done", "alloc", "9000000", "insert", "0", "late", "beyond", "status"});
+    // The new table's descriptor and buckets lie past the first 8 MiB.
+    outcome grower = run({"init", "done", "alloc", "9000000", "insert", "0", "late", "beyond",
+                          "create", "3", "4001", "insert", "3", "alias", "target", "status"});
     EXPECT_EQ(grower.out, "exists=1 created=0 size=16777216\n");
     release("a");
     outcome seen = early.finish();
     EXPECT_EQ(seen.status, 0);
-    EXPECT_EQ(seen.out, "late=beyond\nexists=1 created=1 size=16777216\n");
+    EXPECT_EQ(seen.err, "");
+    EXPECT_EQ(seen.out,
+              "table 3 present\nalias=target\nlate=beyond\nexists=1 created=1 size=16777216\n");
 }
 
 TEST_F(HashProcesses, ALockHeldTooLongTimesOutAndTheWaiterWorksAlone) {
