@@ -470,11 +470,16 @@ void attach_shared(bool rebuild) {
 
 void hash_memory_init() {
     auto &s = state();
-    s.locking = false;
     if (attached()) {
-        hash_memory_lock(true);
+        // Still initialising (hash_create attached first): the lock is held already, and a
+        // second level would outlast hash_memory_init_done.
+        if (s.locking) {
+            s.locking = false;
+            hash_memory_lock(true);
+        }
         return;
     }
+    s.locking = false;
     if (trv_debugging(TRV_DEBUG_SHM)) {
         trv_trace("%s: Start of hash tables initialisation.\n", trv_program_name.c_str());
     }

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -439,6 +440,24 @@ TEST_F(HashAttach, CreateAttachesAndHoldsTheLockUntilInitialisationEnds) {
               "trvdebug:Hash: creating 0 of size 751\n"
               "trvdebug:test: Releasing access to shared memory.\n"
               "trvdebug:test: End of hash tables initialisation.\n");
+}
+
+TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
+    hash_create(751, TRV_HASH_CNF);
+    hash_memory_init();
+    hash_memory_init_done();
+    // Another process must get the lock at once: this one holds no level of it any more.
+    pid_t pid = fork();
+    if (pid == 0) {
+        platform::shared_lock lock;
+        bool opened = lock.open(platform::user_object_name(name_ + "_lock")).status ==
+                      platform::shm_status::ok;
+        bool granted = opened && lock.lock(2000) == platform::lock_result::granted;
+        _exit(granted && lock.unlock() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(HashAttach, TheNamesCarryTheUserId) {
