@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "fake_fs_fixture.h"
 #include "runtime_fixture.h"
 #include "trove/elt_dirs.h"
+#include "trove/hash.h"
+#include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
 #include "trove/trove.h"
@@ -275,3 +279,83 @@ TEST_F(RealSearchTest, OverlongComponentIsNotFoundWithoutMessage) {
 }
 
 }  // namespace
+
+// Databases come before the disk. These cases need the ls-R databases; until the library
+// loads them they report themselves skipped.
+constexpr const char *no_database_mark = "no ls-R database loaded\n";
+
+struct database_case {
+    const char *what;
+    std::string path, name;
+    bool must_exist;
+    std::optional<std::string> found;
+    /// The probes' first and last entries; empty when the disk must not be touched at all.
+    strings probe_ends;
+};
+
+void check_database_case(trove_search_fake::fake_file_system &fs, const database_case &c) {
+    fs.clear_probes();
+    EXPECT_EQ(trove::trv_search_first(c.path, c.name, c.must_exist), c.found) << c.what;
+    const strings &probes = fs.probes();
+    if (c.probe_ends.empty() || probes.empty()) {
+        EXPECT_EQ(probes.size(), c.probe_ends.size()) << c.what;
+        return;
+    }
+    EXPECT_EQ(probes.front(), c.probe_ends.front()) << c.what;
+    EXPECT_EQ(probes.back(), c.probe_ends.back()) << c.what;
+}
+
+TEST(SearchDatabaseChild, CoveredElements) {
+    if (!trove_search_fake::in_child_test()) {
+        GTEST_SKIP() << "runs inside DatabasesComeBeforeTheDisk";
+    }
+    trove::trv_initialize("search_test", "metrix");
+    if (!trove::hash_is_usable(trove::hash_get_table(trove::TRV_HASH_DB))) {
+        std::fputs(no_database_mark, stderr);
+        return;
+    }
+    const std::string top = std::getenv("TEXMFDBS");
+    const std::string tree = top + "//", x = top + "/a/x.tfm", gone = top + "/a/gone.tfm";
+    scoped_fake_file_system fake;
+    fake.fs.add_file(x);
+    fake.fs.add_file(top + "/new.afm");
+    const std::vector<database_case> cases = {
+        {"listed and present", tree, "x.tfm", false, x, {"read " + x}},
+        {"not listed, trusting", tree, "new.afm", false, std::nullopt, {}},
+        {"not listed, forced",
+         tree,
+         "new.afm",
+         true,
+         top + "/new.afm",
+         {"list " + top + "/", "read " + top + "/new.afm"}},
+        {"listed but deleted, trusting", tree, "gone.tfm", false, std::nullopt, {"read " + gone}},
+        {"listed but deleted, forced",
+         tree,
+         "gone.tfm",
+         true,
+         std::nullopt,
+         {"read " + gone, "read " + gone}},
+        {"database only", "!!" + tree, "new.afm", true, std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        check_database_case(fake.fs, c);
+    }
+    // The first search of a process asks no database, so the tree is listed.
+    trove::trv_clear_element_cache();
+    trove::first_search = true;
+    fake.fs.clear_probes();
+    EXPECT_EQ(trove::trv_search_first(tree, "x.tfm", false), x);
+    EXPECT_EQ(fake.fs.probes().front(), "list " + top + "/");
+}
+
+TEST(SearchDatabaseTest, DatabasesComeBeforeTheDisk) {
+    runtime_fixture::temp_dir dir;
+    runtime_fixture::write_file(dir.file("ls-R"), "% ls-R\n.:\nls-R\na\n\n./a:\nx.tfm\ngone.tfm\n");
+    const auto outcome = trove_search_fake::run_child_test("SearchDatabaseChild.CoveredElements",
+                                                           {{"TEXMFDBS", dir.path()}});
+    if (outcome.err == no_database_mark) {
+        GTEST_SKIP() << "the library loads no ls-R database yet";
+    }
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+}
