@@ -11,8 +11,8 @@ holder="$build/bench/trove_hold_block"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-startup.XXXXXX")
 export TROVE_SHM_NAME="trove-bench-startup-$$"
+# TEXMF comes from the shared table, filled by the holder from the example texmf.cnf.
 export TEXMFCNF="$here/../examples/texmf/forge"
-export TEXMF="$here/../examples/texmf"
 mkfifo "$work/hold"
 "$holder" <"$work/hold" >"$work/ready" &
 holder_pid=$!
@@ -30,11 +30,13 @@ done
 if command -v hyperfine >/dev/null; then
   hyperfine -N --warmup 100 --runs 2000 --export-json "$work/times.json" \
     /bin/true "$trove var TEXMF" >&2
+  # Judged on medians: a busy machine's outliers move the means more than the costs do.
   ratio=$(python3 -c 'import json,sys
 r=json.load(open(sys.argv[1]))["results"]
-t,v=r[0]["mean"],r[1]["mean"]
-print(f"true {t*1e3:.3f} ms, trove var TEXMF {v*1e3:.3f} ms, ratio {v/t:.2f}")
-print(f"{v/t:.2f}", file=sys.stderr)' "$work/times.json" 2>"$work/ratio")
+t,v=r[0]["median"],r[1]["median"]
+m=r[1]["mean"]/r[0]["mean"]
+print("median: true %.3f ms, trove var TEXMF %.3f ms, ratio %.2f; mean ratio %.2f" % (t*1e3, v*1e3, v/t, m))
+print("%.2f" % (v/t), file=sys.stderr)' "$work/times.json" 2>"$work/ratio")
 else
   runs=2000
   time_of() {
