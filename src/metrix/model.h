@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,9 +79,11 @@ struct adobe_char {
     int width = -1;
     std::string name;  ///< set through name_char(), which keeps the name index right
     int llx = -1, lly = -1, urx = -1, ury = -1;
-    std::deque<lig_entry> ligs;                                                ///< newest first
-    std::deque<kern_entry> kerns;                                              ///< newest first
-    std::deque<kern_alias> kern_like;                                          ///< newest first
+    // Lists, not deques: an empty deque allocates about 600 bytes, and most characters of a
+    // large font have no ligatures and no kern aliases.
+    std::list<lig_entry> ligs;                                                 ///< newest first
+    std::list<kern_entry> kerns;                                               ///< newest first
+    std::list<kern_alias> kern_like;                                           ///< newest first
     std::vector<pcc_entry> parts;                                              ///< file order
     int width_index = 0, height_index = 0, depth_index = 0, italic_index = 0;  ///< TFM tables
 };

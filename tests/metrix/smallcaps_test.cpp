@@ -64,7 +64,7 @@ TEST_F(SmallCapsTest, SharpSBecomesTwoCapitalS) {
     EXPECT_EQ(g.urx, 510 + 556);
     EXPECT_EQ(g.ury, 718);
     ASSERT_EQ(g.kerns.size(), 1u);
-    EXPECT_EQ(g.kerns[0].successor, "T");
+    EXPECT_EQ(g.kerns.front().successor, "T");
     ASSERT_EQ(g.parts.size(), 2u);
     EXPECT_EQ(g.parts[0].name, "S");
     EXPECT_EQ(g.parts[0].dx, 0);
