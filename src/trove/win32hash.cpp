@@ -91,6 +91,8 @@ uint8_t *bytes_at(uint64_t offset, uint64_t length) {
     return block.data() + offset;
 }
 
+// Storage is handed out back to back without alignment, so every field is read and written
+// byte by byte, in little-endian order on every processor.
 uint32_t load(uint32_t offset) {
     const uint8_t *p = bytes_at(offset, 4);
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -106,16 +108,18 @@ void store(uint32_t offset, uint32_t value) {
 }
 
 std::string_view string_at(uint32_t offset) {
-    const auto &block = state().block;
-    if (offset == 0 || offset >= block.mapped_size()) {
-        block_damaged();
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto &block = state().block;
+        if (offset != 0 && offset < block.mapped_size()) {
+            const char *start = reinterpret_cast<const char *>(block.data() + offset);
+            const void *end = std::memchr(start, 0, block.mapped_size() - offset);
+            if (end != nullptr) {
+                return std::string_view(start, static_cast<const char *>(end) - start);
+            }
+        }
+        refresh_view();
     }
-    const char *start = reinterpret_cast<const char *>(block.data() + offset);
-    const void *end = std::memchr(start, 0, block.mapped_size() - offset);
-    if (end == nullptr) {
-        block_damaged();
-    }
-    return std::string_view(start, static_cast<const char *>(end) - start);
+    block_damaged();
 }
 
 uint32_t table_offset(int number) {
@@ -128,7 +132,7 @@ uint32_t table_offset(int number) {
 /// Follows a chain, refusing one that loops (only a damaged block has one).
 template <typename Visit>
 void walk_chain(uint32_t head, Visit visit) {
-    uint64_t limit = state().block.mapped_size() / entry_size;
+    uint64_t limit = load(field_memory_size) / entry_size;
     for (uint32_t entry = head; entry != 0; entry = load(entry + 8)) {
         if (limit-- == 0) {
             block_damaged();
@@ -244,7 +248,9 @@ void hash_memory_set_lock_timeout(int milliseconds) {
 
 namespace {
 
-/// Doubles the block in place; false when it cannot grow any further.
+/// Doubles the block in place; false when it cannot grow any further. The object keeps its
+/// name and every offset stays valid; a process that mapped it smaller remaps the next time
+/// it takes the lock, or when a read without the lock reaches past its view.
 bool grow_block() {
     auto &s = state();
     uint64_t next = static_cast<uint64_t>(load(field_memory_size)) * 2;
@@ -440,6 +446,8 @@ void reuse_block() {
     first_search = false;
 }
 
+/// Two processes starting at once: the block is opened or created only while the lock is
+/// held, so the second one always finds the block of the first and reuses it.
 void attach_shared(bool rebuild) {
     auto &s = state();
     platform::shm_result r = s.block.open_existing(s.block_name);
