@@ -143,6 +143,12 @@ typedef struct trv_block_status {
 /** Fills *status with this user's shared block as this process sees it; 0 on success. */
 TRV_API int trv_shared_block_status(trv_block_status *status);
 
+/* ---- databases --------------------------------------------------------------------- */
+
+/** Writes DIR/ls-R for the tree below DIR, replacing an earlier one atomically; 0 on
+    success, 1 after a message on standard error. */
+TRV_API int trv_make_ls_r(const char *dir);
+
 /* ---- memory ------------------------------------------------------------------------ */
 
 /** Releases a null-ended list returned by the library, and its strings. */

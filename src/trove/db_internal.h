@@ -1,0 +1,37 @@
+// What the database readers, the lookup and the loader share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trove/hash.h"
+
+namespace trove {
+
+constexpr uint32_t db_table_buckets = 15991;
+constexpr uint32_t alias_table_buckets = 1009;
+
+/// The top directories of the loaded databases, each ending with a separator.
+extern std::vector<std::string> db_dir_list;
+
+/// Reads one ls-R file into the table; true when it held a usable entry.
+bool read_ls_r_file(hash_table table, const std::string &file_name);
+/// True when a directory line names a directory whose name begins with ".".
+bool has_hidden_component(std::string_view line);
+/// Reads one aliases file into the table; true when the file could be opened.
+bool read_alias_file(hash_table table, const std::string &file_name);
+/// Whether a file name recorded in a database lies in (or, through "//", below) the
+/// directories a path element names.
+bool match(std::string_view file, std::string_view element);
+/// A table that exists and has its buckets.
+bool db_table_usable(hash_table table);
+
+}  // namespace trove
+
+namespace trove {
+
+/// The values of key, compared exactly rather than without regard to case.
+std::vector<std::string> hash_lookup_exact(hash_table table, std::string_view key);
+
+}  // namespace trove

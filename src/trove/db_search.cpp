@@ -1,0 +1,144 @@
+// Looking names up in the ls-R database: coverage, aliases, and matching a recorded file
+// against a path element (which may hold "//").
+#include "trove/db.h"
+#include "trove/db_internal.h"
+#include "trove/messages.h"
+#include "trove/pathsearch.h"
+
+namespace trove {
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+/// Database names compare exactly: on this platform two spellings are two files.
+bool db_covers_element(std::string_view element) {
+    for (const std::string &top : db_dir_list) {
+        if (element.substr(0, top.size()) == top) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// At a "//" of the element (file[from - 1] is a separator): the file matches when some
+/// component of it from `from` on matches the rest of the element.
+bool match_below(std::string_view file, std::size_t from, std::string_view element) {
+    while (!element.empty() && is_separator(element[0])) {
+        element.remove_prefix(1);
+    }
+    if (element.empty()) {
+        return true;
+    }
+    for (std::size_t p = from; p < file.size(); ++p) {
+        if (is_separator(file[p - 1]) && file[p] == element[0] && match(file.substr(p), element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The directories of the database holding `name`, and what to try for it.
+struct db_query {
+    std::string element;
+    std::string name;
+};
+
+db_query split_name(std::string_view name, std::string_view element) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return {std::string(element), std::string(name)};
+    }
+    std::string dir_element(element);
+    dir_element += '/';
+    dir_element += name.substr(0, slash);
+    return {dir_element, std::string(name.substr(slash + 1))};
+}
+
+std::vector<std::string> names_to_try(const std::string &name) {
+    std::vector<std::string> names{name};
+    hash_table aliases = hash_get_table(TRV_HASH_ALIAS_DB);
+    if (db_table_usable(aliases)) {
+        for (std::string &target : hash_lookup_exact(aliases, name)) {
+            names.push_back(std::move(target));
+        }
+    }
+    return names;
+}
+
+/// The readable file for a matching database entry: the entry itself, else the directory
+/// with one of the aliases of the name searched for.
+std::optional<std::string> readable_candidate(const std::string &dir, const std::string &name,
+                                              const std::vector<std::string> &names) {
+    std::string candidate = dir + name;
+    if (std::optional<std::string> found = trv_file_readable(candidate)) {
+        return found;
+    }
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        std::string alias = dir + names[i];
+        if (std::optional<std::string> found = trv_file_readable(alias)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool match(std::string_view file, std::string_view element) {
+    std::size_t i = 0;
+    while (i < file.size() && i < element.size() && file[i] == element[i]) {
+        ++i;
+    }
+    if (i == element.size()) {
+        std::string_view rest = file.substr(i);
+        if (!rest.empty() && is_separator(rest[0])) {
+            rest.remove_prefix(1);
+        }
+        return rest.find_first_of("/\\") == std::string_view::npos;
+    }
+    if (i == file.size()) {
+        return false;
+    }
+    if (is_separator(element[i]) && i > 0 && is_separator(element[i - 1])) {
+        return match_below(file, i, element.substr(i));
+    }
+    return false;
+}
+
+std::optional<std::vector<std::string>> trv_db_search(std::string_view name_in,
+                                                      std::string_view element_in,
+                                                      bool find_all) {
+    hash_table table = hash_get_table(TRV_HASH_DB);
+    if (!db_table_usable(table)) {
+        return std::nullopt;
+    }
+    const db_query query = split_name(name_in, element_in);
+    if (!db_covers_element(query.element)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> names = names_to_try(query.name);
+    std::vector<std::string> found;
+    for (const std::string &name : names) {
+        for (const std::string &dir : hash_lookup_exact(table, name)) {
+            const std::string candidate = dir + name;
+            const bool matched = match(candidate, query.element);
+            if (trv_debugging(TRV_DEBUG_SEARCH)) {
+                trv_trace("db:match(%s,%s) = %d\n", candidate.c_str(), query.element.c_str(),
+                          matched ? 1 : 0);
+            }
+            if (!matched) {
+                continue;
+            }
+            if (std::optional<std::string> file = readable_candidate(dir, name, names)) {
+                found.push_back(std::move(*file));
+                if (!find_all) {
+                    return found;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace trove

@@ -1,0 +1,145 @@
+// ls-R writer: one block per directory in depth-first order, ".:" for the top and
+// "./REL:" for the others, each listing the names in its directory.
+#include "trove/mkdb.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace trove {
+
+namespace {
+
+using platform::directory_entry;
+
+struct file_closer {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+struct ls_r_writer {
+    std::FILE *out;
+    std::string temp_name;  // not listed: it is the database being written
+    std::set<std::pair<uint64_t, uint64_t>> visited;
+    bool first_block = true;
+
+    bool is_directory(const std::string &dir, directory_entry &e) {
+        if (!e.type_known || e.is_link) {
+            platform::file_attributes a;
+            if (platform::current_file_system().attributes(dir + e.name, a) !=
+                platform::fs_result::ok) {
+                return false;
+            }
+            e.is_directory = a.is_directory;
+            e.device = a.device;
+            e.inode = a.inode;
+        }
+        return e.is_directory;
+    }
+
+    /// Symbolic links may lead back up the tree: every directory is listed once.
+    bool first_visit(const std::string &dir) {
+        platform::file_attributes a;
+        if (platform::current_file_system().attributes(dir, a) != platform::fs_result::ok) {
+            return false;
+        }
+        return visited.insert({a.device, a.inode}).second;
+    }
+
+    void write_tree(const std::string &dir, const std::string &label) {
+        if (!first_visit(dir)) {
+            return;
+        }
+        std::vector<directory_entry> entries;
+        if (platform::current_file_system().list_directory(dir, entries) !=
+            platform::fs_result::ok) {
+            return;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
+        std::fprintf(out, first_block ? "%s:\n" : "\n%s:\n", label.c_str());
+        first_block = false;
+        std::vector<std::string> subdirectories;
+        for (directory_entry &e : entries) {
+            if (dir + e.name == temp_name) {
+                continue;
+            }
+            const bool subdirectory = is_directory(dir, e);
+            if (subdirectory && e.name[0] == '.') {
+                continue;
+            }
+            std::fprintf(out, "%s\n", e.name.c_str());
+            if (subdirectory) {
+                subdirectories.push_back(e.name);
+            }
+        }
+        for (const std::string &sub : subdirectories) {
+            write_tree(dir + sub + "/", (label == "." ? "./" : label + "/") + sub);
+        }
+    }
+};
+
+std::string with_separator(std::string dir) {
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+bool fail(const std::string &what, int error) {
+    std::fprintf(stderr, "trove: %s: %s\n", what.c_str(), std::strerror(error));
+    return false;
+}
+
+/// A database readable by everyone the umask allows, like any file the user creates.
+void give_default_mode(int fd) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+}
+
+}  // namespace
+
+bool trv_make_ls_r(const std::string &dir_in) {
+    const std::string dir = with_separator(dir_in);
+    const std::string target = dir + "ls-R";
+    std::string temp = dir + ".ls-R.XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        return fail("can't write " + target, errno);
+    }
+    give_default_mode(fd);
+    std::unique_ptr<std::FILE, file_closer> out(fdopen(fd, "w"));
+    if (!out) {
+        const int error = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return fail("can't write " + target, error);
+    }
+    ls_r_writer writer{out.get(), temp, {}, true};
+    writer.write_tree(dir, ".");
+    const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
+    const int write_error = errno;
+    const bool closed = std::fclose(out.release()) == 0;
+    if (!written || !closed) {
+        unlink(temp.c_str());
+        return fail("can't write " + target, written ? errno : write_error);
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        return fail("can't replace " + target, error);
+    }
+    return true;
+}
+
+}  // namespace trove
