@@ -29,9 +29,3 @@ bool db_table_usable(hash_table table);
 
 }  // namespace trove
 
-namespace trove {
-
-/// The values of key, compared exactly rather than without regard to case.
-std::vector<std::string> hash_lookup_exact(hash_table table, std::string_view key);
-
-}  // namespace trove

@@ -11,7 +11,9 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-/// Database names compare exactly: on this platform two spellings are two files.
+/// Names compare exactly: on this platform two spellings are two files. (The table's keys
+/// compare without regard to case, but every candidate is built from the name asked for and
+/// tested on disk, so another spelling in the database never answers.)
 bool db_covers_element(std::string_view element) {
     for (const std::string &top : db_dir_list) {
         if (element.substr(0, top.size()) == top) {
@@ -59,7 +61,7 @@ std::vector<std::string> names_to_try(const std::string &name) {
     std::vector<std::string> names{name};
     hash_table aliases = hash_get_table(TRV_HASH_ALIAS_DB);
     if (db_table_usable(aliases)) {
-        for (std::string &target : hash_lookup_exact(aliases, name)) {
+        for (std::string &target : hash_lookup(aliases, name)) {
             names.push_back(std::move(target));
         }
     }
@@ -120,7 +122,7 @@ std::optional<std::vector<std::string>> trv_db_search(std::string_view name_in,
     const std::vector<std::string> names = names_to_try(query.name);
     std::vector<std::string> found;
     for (const std::string &name : names) {
-        for (const std::string &dir : hash_lookup_exact(table, name)) {
+        for (const std::string &dir : hash_lookup(table, name)) {
             const std::string candidate = dir + name;
             const bool matched = match(candidate, query.element);
             if (trv_debugging(TRV_DEBUG_SEARCH)) {

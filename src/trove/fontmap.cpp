@@ -103,7 +103,7 @@ void read_font_alias_files() {
     if (hash_get_table(TRV_HASH_FONTMAP)) {
         return;
     }
-    fontmap_path = trv_init_format(TRV_FMT_FONTMAP);
+    fontmap_path = trove::trv_init_format(TRV_FMT_FONTMAP);
     const std::vector<std::string> files = trv_search_all(fontmap_path, "texfonts.map");
     hash_table table = hash_create(fontmap_buckets, TRV_HASH_FONTMAP);
     for (const std::string &file : files) {
