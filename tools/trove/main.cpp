@@ -25,6 +25,8 @@ constexpr command_entry commands[] = {
     {"expand", cmd_expand, "expand [--path] TEXT",
      "print TEXT with its variables (with --path: also its braces) expanded"},
     {"status", cmd_status, "status", "describe this user's shared tables"},
+    {"mkdb", cmd_mkdb, "mkdb [DIR]...",
+     "write the ls-R database of each DIR (default: the writable TEXMFDBS trees)"},
     {"get", cmd_get,
      "get [--method inet|direct|proxy|none] [--proxy HOST:PORT] [--ask] URL [FILE]",
      "fetch URL into FILE, or onto standard output (a local name is copied)"},
