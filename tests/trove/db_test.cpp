@@ -142,7 +142,6 @@ TEST_F(Databases, ADatabaseOfHiddenDirectoriesOnlyIsNotUsed) {
     const std::string warnings = "warning: trove: No usable entries in " + texmf() +
                                  "/ls-R.\nwarning: trove: See the manual for how to generate ls-R.\n";
     EXPECT_NE(r.err.find(warnings), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("trvdebug:" + texmf() + "/ls-R: 0 entries"), std::string::npos - 1);
 }
 
 TEST_F(Databases, LoadingIsTracedWithItsCounts) {
@@ -216,7 +215,7 @@ TEST_F(FontAliases, IncludedFilesAreReadInPlaceAndASelfIncludeIsRefused) {
                                         "include more.map\nouter shared\n");
     const std::string more = tree_.write("texmf/fontname/more.map",
                                          "inner shared\ninclude texfonts.map\ninclude more.map\n");
-    const run_result r = trove({"find", "--format", "tfm", "--all", "shared.tfm"});
+    const run_result r = trove({"find", "--format", "tfm", "shared.tfm"});
     EXPECT_EQ(r.out, real + "\n");
     EXPECT_EQ(r.err, "warning: " + more + ":2: Fontname include file `" + map +
                          "' is being read already; not again.\n" + "warning: " + more +

@@ -38,7 +38,7 @@ std::vector<std::string> default_directories() {
 int cmd_mkdb(int argc, char **argv) {
     std::vector<std::string> dirs;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && std::strcmp(argv[i], "-") != 0) {
+        if (argv[i][0] == '-') {
             return usage_error("unknown option `%s' for mkdb", argv[i]);
         }
         dirs.emplace_back(argv[i]);
