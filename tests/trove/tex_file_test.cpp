@@ -282,6 +282,9 @@ std::string searched_names(const std::string &trace) {
         size_t comma = line.find(", must_exist=");
         if (comma == line.npos)
             continue;
+        // The alias files are looked for once, at the first alias lookup: not a candidate.
+        if (line.compare(start.size(), comma - start.size(), "texfonts.map") == 0)
+            continue;
         if (!names.empty())
             names += " ";
         names += line.substr(start.size(), comma - start.size()) + "/" + line[comma + 13];
