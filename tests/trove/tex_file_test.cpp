@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_fs_fixture.h"
 #include "formats_child.h"
 #include "trove/init.h"
 #include "trove/messages.h"
@@ -369,6 +370,75 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+struct probe_case {
+    const char *what;
+    trv_file_format format;
+    const char *name;
+    bool must_exist;
+    std::vector<std::string> files;
+    std::vector<std::string> reads;
+    const char *found;
+};
+
+class FindFileOnDisk : public ::testing::TestWithParam<probe_case> {};
+
+TEST_P(FindFileOnDisk, ProbesTheCandidatesInOrder) {
+    const auto &c = GetParam();
+    temp_tree tree;
+    environment env{{"AFMFONTS", "/fonts"}, {"TFMFONTS", "/fonts"}};
+    auto result = in_library(tree, env, [&] {
+        trove_search_fake::scoped_fake_file_system disk;
+        for (const auto &file : c.files)
+            disk.fs.add_file(file);
+        auto found = trove::trv_find_file(c.name, c.format, c.must_exist);
+        for (const auto &read : disk.fs.probes_of("read"))
+            std::printf("%s\n", read.c_str());
+        std::printf("=> %s\n", found ? found->c_str() : "(none)");
+    });
+    std::string expected;
+    for (const auto &read : c.reads)
+        expected += read + "\n";
+    EXPECT_EQ(result.out, expected + "=> " + c.found + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, FindFileOnDisk,
+                         ::testing::Values(probe_case{"suffix first",
+                                                      TRV_FMT_AFM,
+                                                      "cmr10",
+                                                      true,
+                                                      {"/fonts/cmr10", "/fonts/cmr10.afm"},
+                                                      {"/fonts/cmr10.afm"},
+                                                      "/fonts/cmr10.afm"},
+                                           probe_case{"bare name after the suffix",
+                                                      TRV_FMT_AFM,
+                                                      "cmr10",
+                                                      false,
+                                                      {"/fonts/cmr10"},
+                                                      {"/fonts/cmr10.afm", "/fonts/cmr10"},
+                                                      "/fonts/cmr10"},
+                                           probe_case{"bare name never for suffix-only formats",
+                                                      TRV_FMT_TFM,
+                                                      "cmr10",
+                                                      true,
+                                                      {"/fonts/cmr10"},
+                                                      {"/fonts/cmr10.tfm", "/fonts/cmr10.tfm"},
+                                                      "(none)"},
+                                           probe_case{"name with its suffix as it is",
+                                                      TRV_FMT_TFM,
+                                                      "cmr10.tfm",
+                                                      false,
+                                                      {"/fonts/cmr10.tfm"},
+                                                      {"/fonts/cmr10.tfm"},
+                                                      "/fonts/cmr10.tfm"}),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             for (char &c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
 
 TEST(FindFile, StopsAtTheFirstFileFound) {
     temp_tree tree;
