@@ -155,6 +155,10 @@ void http_stream::redirect_to(std::string_view location) {
 }
 
 http_stream::outcome http_stream::ask_again(int kind) {
+    if (questions_ == max_credential_requests) {
+        return outcome::failed;
+    }
+    ++questions_;
     bool proxy = kind == IDD_PROXY_CREDENTIALS;
     int answer =
         ask_credentials(module, kind, proxy ? proxy_user : user, proxy ? proxy_password : password);

@@ -10,6 +10,9 @@ namespace trove {
 
 /// Redirections followed before a stream gives up.
 constexpr int max_redirections = 20;
+/// Credential questions asked for one stream: a provider that keeps confirming credentials
+/// the server refuses would otherwise keep the stream asking forever.
+constexpr int max_credential_requests = 20;
 
 class http_stream : public url_stream {
   public:
@@ -29,6 +32,7 @@ class http_stream : public url_stream {
 
     std::unique_ptr<tcp_connection> connection_;
     int64_t delivered_ = 0;
+    int questions_ = 0;
 };
 
 /// The announced Content-Length of a header line, or 0 when it does not fit 32 bits.

@@ -7,6 +7,7 @@
 
 #include "platform/dynamic_library.h"
 #include "url/credentials.h"
+#include "url/http_stream.h"
 #include "url/tcp_connection.h"
 
 namespace trove {
@@ -182,7 +183,7 @@ void wininet_stream::start() {
 }
 
 bool wininet_stream::request() {
-    for (;;) {
+    for (int questions = 0;; ++questions) {
         set_credentials();
         pending_.clear();
         offset_ = 0;
@@ -207,7 +208,8 @@ bool wininet_stream::request() {
         inet_session->multi_remove_handle(multi_, handle_);
         bool proxy = status == 407;
         int kind = proxy ? IDD_PROXY_CREDENTIALS : IDD_SERVER_CREDENTIALS;
-        if (ask_credentials(module, kind, proxy ? proxy_user : user,
+        if (questions == max_credential_requests ||
+            ask_credentials(module, kind, proxy ? proxy_user : user,
                             proxy ? proxy_password : password) != 0) {
             return false;
         }

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "real_servers_fixture.h"
+#include "recorder_fixture.h"
+#include "url/ftp_stream.h"
+
+namespace {
+
+using url_test::real_server;
+using progress_list = std::vector<std::pair<int32_t, int32_t>>;
+
+const std::string big = url_test::pattern(3 * 1024 * 1024 + 17);
+
+/// The three servers, started once for all tests of this program, with their files.
+class Servers : public testing::Environment {
+  public:
+    void SetUp() override {
+        unsetenv("http_proxy");
+        unsetenv("ftp_proxy");
+        unsetenv("no_proxy");
+        for (const char *dir : {"www/files", "ftp/pub"}) {
+            root.write(std::string(dir) + "/big.bin", big);
+            root.write(std::string(dir) + "/small.txt", "small file\n");
+        }
+        root.write("www/secret/s.txt", "behind the door\n");
+        web = real_server::web(root.path());
+        proxy = real_server::proxy(root.path());
+        ftp = real_server::ftp(root.path());
+    }
+    void TearDown() override {
+        trove::ftp_forget_control();
+        web.reset();
+        proxy.reset();
+        ftp.reset();
+    }
+    url_test::temp_dir root;
+    std::unique_ptr<real_server> web;
+    std::unique_ptr<real_server> proxy;
+    std::unique_ptr<real_server> ftp;
+};
+
+Servers *servers = static_cast<Servers *>(testing::AddGlobalTestEnvironment(new Servers));
+
+/// Stops a test whose server is missing: a failure where make check installs them.
+#define NEED(server, program)                                                               \
+    do {                                                                                    \
+        if (servers->server == nullptr) {                                                   \
+            if (url_test::servers_required() || !url_test::server_program(program).empty()) \
+                FAIL() << program << " did not start";                                      \
+            GTEST_SKIP() << program << " is not installed";                                 \
+        }                                                                                   \
+    } while (0)
+
+std::string web_url(const std::string &path) {
+    return "http://127.0.0.1:" + std::to_string(servers->web->port()) + path;
+}
+
+std::string ftp_url(const std::string &path) {
+    return "ftp://127.0.0.1:" + std::to_string(servers->ftp->port()) + path;
+}
+
+class RealServers : public testing::Test {
+  protected:
+    void SetUp() override { url_test::clear_records(); }
+    int32_t fetch(const std::string &url, int32_t method, const trv_credentials *module = nullptr,
+                  bool proxied = false) {
+        int32_t proxy_port = proxied ? servers->proxy->port() : 0;
+        return get_url_to_file(url.c_str(), out.c_str(), 0, url_test::record_log,
+                               url_test::record_progress, module, method,
+                               proxied ? "127.0.0.1" : nullptr, proxy_port);
+    }
+    url_test::temp_dir dir;
+    std::string out = dir.file("out.bin");
+};
+
+TEST_F(RealServers, WebServerFilesByEveryMethod) {
+    NEED(web, "lighttpd");
+    for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
+        url_test::clear_records();
+        ASSERT_EQ(fetch(web_url("/files/big.bin"), method), 0) << servers->web->log();
+        EXPECT_EQ(url_test::read_file(out), big);
+        int32_t size = static_cast<int32_t>(big.size());
+        EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, size));
+        EXPECT_EQ(url_test::progressed.back(), std::make_pair(size, size));
+    }
+}
+
+TEST_F(RealServers, WebServerRedirection) {
+    NEED(web, "lighttpd");
+    for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
+        ASSERT_EQ(fetch(web_url("/old/small.txt"), method), 0) << method;
+        EXPECT_EQ(url_test::read_file(out), "small file\n");
+    }
+}
+
+TEST_F(RealServers, WebServerBasicAuthentication) {
+    NEED(web, "lighttpd");
+    for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
+        EXPECT_EQ(fetch(web_url("/secret/s.txt"), method), 1) << method;
+        url_test::fake_provider wrong(0, "reader", "guess");
+        url_test::fake_provider right(0, "reader", "letmein");
+        trv_credentials refused = wrong.provider();
+        trv_credentials accepted = right.provider();
+        // A provider that keeps confirming a wrong password is not asked forever.
+        EXPECT_EQ(fetch(web_url("/secret/s.txt"), method, &refused), 1) << method;
+        EXPECT_EQ(wrong.kinds.size(), 20u);
+        ASSERT_EQ(fetch(web_url("/secret/s.txt"), method, &accepted), 0) << method;
+        EXPECT_EQ(url_test::read_file(out), "behind the door\n");
+        EXPECT_EQ(right.kinds, std::vector<int>{116});
+    }
+}
+
+TEST_F(RealServers, ProxyForwardsRequests) {
+    NEED(web, "lighttpd");
+    NEED(proxy, "tinyproxy");
+    ASSERT_EQ(fetch(web_url("/files/big.bin"), URL_METHOD_PROXY, nullptr, true), 0)
+        << servers->proxy->log();
+    EXPECT_EQ(url_test::read_file(out), big);
+    url_test::scoped_env through(
+        "http_proxy", ("http://127.0.0.1:" + std::to_string(servers->proxy->port())).c_str());
+    ASSERT_EQ(fetch(web_url("/files/small.txt"), URL_METHOD_WININET), 0);
+    EXPECT_EQ(url_test::read_file(out), "small file\n");
+    EXPECT_EQ(fetch(web_url("/files/none"), URL_METHOD_PROXY, nullptr, true), 1);
+}
+
+TEST_F(RealServers, FtpServerAnonymousPassive) {
+    NEED(ftp, "vsftpd");
+    trove::ftp_forget_control();
+    ASSERT_EQ(fetch(ftp_url("/pub/big.bin"), URL_METHOD_DIRECT), 0) << servers->ftp->log();
+    EXPECT_EQ(url_test::read_file(out), big);
+    EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, 0));
+    // The kept control connection serves the next names.
+    ASSERT_EQ(fetch(ftp_url("/pub/small.txt"), URL_METHOD_DIRECT), 0);
+    EXPECT_EQ(url_test::read_file(out), "small file\n");
+    EXPECT_EQ(fetch(ftp_url("/pub/none"), URL_METHOD_DIRECT), 1);
+    ASSERT_EQ(fetch(ftp_url("/pub/small.txt"), URL_METHOD_DIRECT), 0);
+    trove::ftp_forget_control();
+}
+
+TEST_F(RealServers, FtpServerThroughTheSystemLibrary) {
+    NEED(ftp, "vsftpd");
+    ASSERT_EQ(fetch(ftp_url("/pub/big.bin"), URL_METHOD_WININET), 0);
+    EXPECT_EQ(url_test::read_file(out), big);
+    int32_t size = static_cast<int32_t>(big.size());
+    EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, size));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fetch(ftp_url("/pub/none"), URL_METHOD_WININET), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Internet Error: 550 Could not get file size.\n");
+}
+
+}  // namespace
