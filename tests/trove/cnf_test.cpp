@@ -156,10 +156,12 @@ TEST(Cnf, UnreadableFileIsReportedAndTheNextOneRead) {
     tree.write("two/texmf.cnf", "X = open\n");
     chmod(name.c_str(), 0);
     auto result = run_child({{"TEXMFCNF", tree.path("one") + ";" + tree.path("two")}}, [] {
-        if (!formats_test::drop_root()) return 77;
+        if (!formats_test::drop_root())
+            return 77;
         return print_values("metrix", {"X"});
     });
-    if (result.status == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    if (result.status == 77)
+        GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "X=open\n");
     EXPECT_EQ(result.err, name + ": Permission denied\n");

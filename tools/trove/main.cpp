@@ -27,8 +27,7 @@ constexpr command_entry commands[] = {
     {"status", cmd_status, "status", "describe this user's shared tables"},
     {"mkdb", cmd_mkdb, "mkdb [DIR]...",
      "write the ls-R database of each DIR (default: the writable TEXMFDBS trees)"},
-    {"get", cmd_get,
-     "get [--method inet|direct|proxy|none] [--proxy HOST:PORT] [--ask] URL [FILE]",
+    {"get", cmd_get, "get [--method inet|direct|proxy|none] [--proxy HOST:PORT] [--ask] URL [FILE]",
      "fetch URL into FILE, or onto standard output (a local name is copied)"},
 };
 
@@ -37,8 +36,8 @@ void print_help() {
         "Usage: trove [--progname NAME] COMMAND [ARG]...\n"
         "Find TeX files and read the search configuration (texmf.cnf, TEXMFCNF).\n\n"
         "Options:\n"
-        "  --progname NAME  look variables up as the program NAME (NAME_NAME, NAME.NAME);\n"
-        "                   default trove\n"
+        "  --progname NAME  run as the program NAME (default trove): VAR_NAME in the\n"
+        "                   environment and VAR.NAME in texmf.cnf then apply\n"
         "  --help           print this help and exit\n"
         "  --version        print the version and exit\n"
         "  --               end the options\n\n"
