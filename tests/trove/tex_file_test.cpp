@@ -3,6 +3,7 @@
 #include "trove/tex_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <sstream>
 #include <string>
@@ -462,6 +463,44 @@ TEST(FindFile, FindsTheBareNameWhenNoSuffixedOneExists) {
         std::free(found);
     });
     EXPECT_EQ(result.out, bare + "\n");
+}
+
+TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
+    temp_tree tree;
+    std::string script = tree.write("bin/gentfm",
+                                    "#!/bin/sh\n"
+                                    ": >\"$OUT/$1.tfm\"\n"
+                                    "echo \"$OUT/$1.tfm\"\n");
+    chmod(script.c_str(), 0755);
+    std::string out = tree.mkdir("made");
+    environment env{{"GENTFM", "1"},
+                    {"PATH", tree.path("bin")},
+                    {"OUT", out},
+                    {"MISSFONT_LOG", "0"},
+                    {"TFMFONTS", tree.path("fonts")}};
+    auto result = in_library(tree, env, [] {
+        auto found = trove::trv_find_file("cmr10", TRV_FMT_TFM, true);
+        std::printf("%s\n", found ? found->c_str() : "(none)");
+        found = trove::trv_find_file("cmr12", TRV_FMT_TFM, false);
+        std::printf("%s\n", found ? found->c_str() : "(none)");
+    });
+    EXPECT_EQ(result.out, out + "/cmr10.tfm\n(none)\n");
+    EXPECT_EQ(result.err, "trove: Running gentfm  cmr10\n");
+}
+
+TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
+    temp_tree tree;
+    std::string name = tree.write("afm/sample.afm", "");
+    auto result = in_library(tree, {{"AFMFONTS", tree.path("afm")}}, [] {
+        // No descriptor is left for the open, while the search itself needs none.
+        int next = dup(0);
+        close(next);
+        rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        trv_open_file("sample.afm", TRV_FMT_AFM);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, name + ": Too many open files\n");
 }
 
 TEST(FindFile, MissingNameIsAProgrammingError) {
