@@ -163,6 +163,9 @@ TEST_F(FtpStream, LogsInAgainWhenTheServerClosedTheKeptConnection) {
     auto second = open(ftp_url(server, "/two"));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(read_all(*second), "two");
+    trove::ftp_forget_control();
+    EXPECT_EQ(server.received(1),
+              "USER anonymous\r\nPASS anonuser@\r\nTYPE I\r\nPASV\r\nRETR /two\r\nQUIT\r\n");
 }
 
 TEST_F(FtpStream, FailsWithoutLoggingInWhenRefused) {

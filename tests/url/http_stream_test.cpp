@@ -172,6 +172,16 @@ TEST(HttpStream, FailsWhenCredentialsAreNotGiven) {
     EXPECT_EQ(open(server.url("/secret")), nullptr);  // no provider: nobody can ask
 }
 
+TEST(HttpStream, StopsAskingAProviderThatKeepsConfirmingRefusedCredentials) {
+    std::vector<scripted_server::handler> handlers(21, answer("HTTP/1.0 401 Unauthorized\r\n\r\n"));
+    scripted_server server(std::move(handlers));
+    url_test::fake_provider asker{0, "user", "wrong"};
+    trv_credentials provider = asker.provider();
+    EXPECT_EQ(open(server.url("/secret"), &provider), nullptr);
+    EXPECT_EQ(asker.kinds.size(), 20u);
+    EXPECT_EQ(server.connections(), 21u);
+}
+
 TEST(HttpStream, SendsCredentialsOnlyToTheServerThatAskedForThem) {
     scripted_server other({answer(ok_body)});
     std::string away = "HTTP/1.0 302 Found\r\nLocation: " + other.url("/o") + "\r\n\r\n";
