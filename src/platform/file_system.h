@@ -14,10 +14,6 @@ enum class fs_result { ok, not_found, error };
 struct file_attributes {
     bool is_directory = false;
     uint64_t link_count = 0;
-    /// On this file system a directory's link count is 2 plus its subdirectories.
-    bool links_count_subdirectories = false;
-    /// The directory's entries may be listed.
-    bool listable = false;
     /// Identity of the object, to tell a directory met again through a symbolic link.
     uint64_t device = 0;
     uint64_t inode = 0;

@@ -1,13 +1,12 @@
-// The real file system: stat, access and readdir. The listing takes entry types from
-// readdir's d_type, so that only symbolic links and entries of unknown type cost a stat.
+// The real file system: stat, access and directory listings. The listing takes entry types
+// from the directory records' d_type, so that only symbolic links and entries of unknown type
+// cost a stat.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -18,17 +17,6 @@ namespace {
 fs_result failure(int error) {
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? fs_result::not_found
                                                                         : fs_result::error;
-}
-
-/// File systems known to count a directory's subdirectories in its link count.
-bool links_count_subdirectories_on(const char *name) {
-    constexpr long ext_magic = 0xEF53, xfs_magic = 0x58465342, tmpfs_magic = 0x01021994;
-    struct statfs fs {};
-    if (statfs(name, &fs) != 0) {
-        return false;
-    }
-    const long type = static_cast<long>(fs.f_type);
-    return type == ext_magic || type == xfs_magic || type == tmpfs_magic;
 }
 
 struct dir_closer {
@@ -45,18 +33,9 @@ class posix_file_system final : public file_system {
     }
 
   private:
-    bool counts_subdirectories(const std::string &name, dev_t device);
-    /// Per device: whether directory link counts can be trusted there.
-    std::map<dev_t, bool> link_semantics_;
+    /// Raw directory records, reused from one listing to the next.
+    std::vector<char> listing_buffer_;
 };
-
-bool posix_file_system::counts_subdirectories(const std::string &name, dev_t device) {
-    auto known = link_semantics_.find(device);
-    if (known == link_semantics_.end()) {
-        known = link_semantics_.emplace(device, links_count_subdirectories_on(name.c_str())).first;
-    }
-    return known->second;
-}
 
 fs_result posix_file_system::attributes(const std::string &name, file_attributes &out) {
     out = file_attributes{};
@@ -69,10 +48,6 @@ fs_result posix_file_system::attributes(const std::string &name, file_attributes
     out.link_count = st.st_nlink;
     out.device = st.st_dev;
     out.inode = st.st_ino;
-    if (out.is_directory) {
-        out.listable = access(name.c_str(), R_OK) == 0;
-        out.links_count_subdirectories = counts_subdirectories(name, st.st_dev);
-    }
     return fs_result::ok;
 }
 
@@ -111,6 +86,49 @@ void resolve_entry(int dir_fd, directory_entry &entry) {
     entry.inode = st.st_ino;
 }
 
+void add_entry(int dir_fd, const char *name, unsigned char type,
+               std::vector<directory_entry> &out) {
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        return;
+    }
+    directory_entry &entry = out.emplace_back();
+    entry.name = name;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        entry.is_link = type == DT_LNK || is_link_at(dir_fd, name);
+        resolve_entry(dir_fd, entry);
+    } else {
+        entry.type_known = true;
+        entry.is_directory = type == DT_DIR;
+    }
+}
+
+#ifdef __linux__
+struct fd_closer {
+    int fd;
+    ~fd_closer() { close(fd); }
+};
+
+// getdents64 straight into a reused buffer: opendir would add an fstat for every directory.
+fs_result posix_file_system::list_directory(const std::string &name,
+                                            std::vector<directory_entry> &out) {
+    out.clear();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return failure(errno);
+    }
+    const fd_closer closer{fd};
+    listing_buffer_.resize(32768);
+    ssize_t got;
+    while ((got = getdents64(fd, listing_buffer_.data(), listing_buffer_.size())) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(listing_buffer_.data() + at);
+            add_entry(fd, d->d_name, d->d_type, out);
+            at += d->d_reclen;
+        }
+    }
+    return fs_result::ok;
+}
+#else
 fs_result posix_file_system::list_directory(const std::string &name,
                                             std::vector<directory_entry> &out) {
     out.clear();
@@ -119,22 +137,11 @@ fs_result posix_file_system::list_directory(const std::string &name,
         return failure(errno);
     }
     while (const dirent *d = readdir(dir.get())) {
-        const char *n = d->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-            continue;
-        }
-        directory_entry &entry = out.emplace_back();
-        entry.name = n;
-        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-            entry.is_link = d->d_type == DT_LNK || is_link_at(dirfd(dir.get()), n);
-            resolve_entry(dirfd(dir.get()), entry);
-        } else {
-            entry.type_known = true;
-            entry.is_directory = d->d_type == DT_DIR;
-        }
+        add_entry(dirfd(dir.get()), d->d_name, d->d_type, out);
     }
     return fs_result::ok;
 }
+#endif
 
 file_system *replacement_fs = nullptr;
 

@@ -1,6 +1,7 @@
 // The directories a path element stands for. A "//" expands to a whole subtree, read once per
-// process and element; the entry types come from the listing itself, and a directory that the
-// file system says has no subdirectories is not listed at all.
+// process and element. The entry types come from the listing itself, so that only symbolic
+// links cost a query. Every directory is listed: since links to directories are followed, a
+// link count of 2 does not prove that a directory holds no directory to descend into.
 #include "trove/elt_dirs.h"
 
 #include <algorithm>
@@ -72,7 +73,6 @@ class subtree_walk {
   private:
     void visit_entry(std::string &name, std::size_t n, const directory_entry &entry);
     void try_rest(std::string &name, std::size_t m);
-    bool is_known_leaf(const std::string &name);
     bool revisits_ancestor(const std::string &name, const directory_entry &entry);
 
     dir_list &list_;
@@ -89,18 +89,6 @@ void subtree_walk::try_rest(std::string &name, std::size_t m) {
         expand_subdirectories(list_, name, m);
         name.resize(m);
     }
-}
-
-bool subtree_walk::is_known_leaf(const std::string &name) {
-    file_attributes attributes;
-    if (platform::current_file_system().attributes(name, attributes) != fs_result::ok ||
-        !attributes.links_count_subdirectories) {
-        return false;
-    }
-    if (trv_debugging(TRV_DEBUG_STAT)) {
-        trv_trace("dir_links(%s) => %ld\n", name.c_str(), static_cast<long>(attributes.link_count));
-    }
-    return attributes.is_directory && attributes.listable && attributes.link_count == 2;
 }
 
 bool subtree_walk::revisits_ancestor(const std::string &name, const directory_entry &entry) {
@@ -133,11 +121,7 @@ void subtree_walk::visit_entry(std::string &name, std::size_t n, const directory
     name += '/';
     const std::size_t m = name.size();
     try_rest(name, m);
-    if (!is_known_leaf(name)) {
-        list_subdirectories(name, m, false);
-    } else if (rest_.empty()) {
-        add_directory(list_, name);
-    }
+    list_subdirectories(name, m, false);
     name.resize(n);
 }
 

@@ -2,7 +2,6 @@
 // recording fake file system and on real temporary trees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,26 +209,6 @@ TEST_F(SubtreeTest, ExpansionIsTraced) {
               "trvdebug:path element /t/a// => /t/a/ /t/a/b/\n");
 }
 
-TEST_F(SubtreeTest, LeafDirectoriesAreNotListedWhereLinkCountsTellSubdirectories) {
-    fake.fs.set_links_count_subdirectories(true);
-    EXPECT_EQ(expand("/t//"), (strings{"/t/", "/t/a/", "/t/a/b/", "/t/c/"}));
-    EXPECT_EQ(fake.fs.probes_of("list"), (strings{"/t/", "/t/a/"}));
-}
-
-TEST_F(SubtreeTest, LeafThatCannotBeListedIsLeftOut) {
-    fake.fs.set_links_count_subdirectories(true);
-    fake.fs.deny_listing("/t/c");
-    EXPECT_EQ(expand("/t//"), (strings{"/t/", "/t/a/", "/t/a/b/"}));
-}
-
-TEST_F(SubtreeTest, LinkCountsAreTraced) {
-    fake.fs.set_links_count_subdirectories(true);
-    trove::trv_debug = TRV_DEBUG_STAT;
-    const std::string err = stderr_of([] { expand("/t//"); });
-    EXPECT_NE(err.find("trvdebug:dir_links(/t/a/) => 3\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("trvdebug:dir_links(/t/c/) => 2\n"), std::string::npos) << err;
-}
-
 TEST(DirListTest, HitsMoveToTheEndOfTheHitRun) {
     trove::dir_list list;
     for (const char *name : {"t/", "a/", "b/", "c/"}) {
@@ -254,8 +233,8 @@ TEST(DirListTest, AddDirectoryEndsNamesWithOneSeparator) {
     EXPECT_EQ(names_of(&list), (strings{"a/", "b/", "c\\", "d:"}));
 }
 
-/// A real tree: a/b, c, .hidden/x, a file f, a symbolic link l to a, and a link a/b/up that
-/// leads back to the top.
+/// A real tree: a/b, c, .hidden/x, a file f, a symbolic link l to a, a link c/toa to a from
+/// inside a directory without subdirectories, and a link a/b/up that leads back to the top.
 class RealTreeTest : public EltDirsTest {
   protected:
     void SetUp() override {
@@ -264,6 +243,7 @@ class RealTreeTest : public EltDirsTest {
         std::filesystem::create_directories(dir.file(".hidden/x"));
         runtime_fixture::write_file(dir.file("f"), "");
         std::filesystem::create_directory_symlink("a", dir.file("l"));
+        std::filesystem::create_directory_symlink("../a", dir.file("c/toa"));
         std::filesystem::create_directory_symlink("../..", dir.file("a/b/up"));
     }
     strings sorted_expansion(const std::string &element) {
@@ -277,7 +257,8 @@ class RealTreeTest : public EltDirsTest {
 TEST_F(RealTreeTest, SubtreeFollowsLinksButNotBackToAnAncestor) {
     const std::string top = dir.path() + "/";
     EXPECT_EQ(sorted_expansion(dir.path() + "//"),
-              (strings{top, top + "a/", top + "a/b/", top + "c/", top + "l/", top + "l/b/"}));
+              (strings{top, top + "a/", top + "a/b/", top + "c/", top + "c/toa/", top + "c/toa/b/",
+                       top + "l/", top + "l/b/"}));
 }
 
 TEST_F(RealTreeTest, RestPatternOverRealTree) {
@@ -285,33 +266,13 @@ TEST_F(RealTreeTest, RestPatternOverRealTree) {
     std::filesystem::create_directories(dir.file("a/b/fonts"));
     const std::string top = dir.path() + "/";
     EXPECT_EQ(sorted_expansion(dir.path() + "//fonts"),
-              (strings{top + "a/b/fonts/", top + "c/fonts/", top + "l/b/fonts/"}));
+              (strings{top + "a/b/fonts/", top + "c/fonts/", top + "c/toa/b/fonts/",
+                       top + "l/b/fonts/"}));
 }
 
 TEST_F(RealTreeTest, FileAndMissingElementsGiveEmptyLists) {
     EXPECT_EQ(expand(dir.file("f")), strings{});
     EXPECT_EQ(expand(dir.file("nosuch//")), strings{});
-}
-
-bool link_counts_tell_subdirectories(const std::string &name) {
-    struct statfs fs {};
-    if (statfs(name.c_str(), &fs) != 0) {
-        return false;
-    }
-    const long type = static_cast<long>(fs.f_type);
-    return type == 0xEF53 || type == 0x58465342 || type == 0x01021994;
-}
-
-TEST_F(RealTreeTest, LeafDirectoriesAreRecognisedByTheirLinkCount) {
-    if (!link_counts_tell_subdirectories(dir.path())) {
-        GTEST_SKIP() << "link counts do not count subdirectories on this file system";
-    }
-    trove::trv_debug = TRV_DEBUG_STAT;
-    const std::string err = stderr_of([&] { expand(dir.path() + "//"); });
-    EXPECT_NE(err.find("trvdebug:dir_links(" + dir.path() + "/c/) => 2\n"), std::string::npos)
-        << err;
-    EXPECT_NE(err.find("trvdebug:dir_links(" + dir.path() + "/a/) => 3\n"), std::string::npos)
-        << err;
 }
 
 }  // namespace

@@ -102,10 +102,8 @@ fs_result fake_file_system::attributes(const std::string &name,
         return fs_result::not_found;
     }
     out.is_directory = found->directory;
-    out.listable = found->listable;
     out.device = 1;
     out.inode = found->inode;
-    out.links_count_subdirectories = links_count_subdirectories_ && found->directory;
     out.link_count = found->directory ? 2 : 1;
     if (found->directory) {
         const std::string base = base_of(name);

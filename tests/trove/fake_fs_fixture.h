@@ -19,8 +19,6 @@ class fake_file_system final : public trove::platform::file_system {
     void add_file(const std::string &path, int read_error = 0);
     /// The directory exists but cannot be listed.
     void deny_listing(const std::string &path);
-    /// Whether link counts of directories tell their subdirectories, as on ext4.
-    void set_links_count_subdirectories(bool on) { links_count_subdirectories_ = on; }
 
     /// "stat NAME", "read NAME" and "list NAME" for every call, in order.
     const std::vector<std::string> &probes() const { return probes_; }
@@ -48,7 +46,6 @@ class fake_file_system final : public trove::platform::file_system {
 
     std::map<std::string, node> nodes_;
     std::vector<std::string> probes_;
-    bool links_count_subdirectories_ = false;
 };
 
 /// Installs a fake file system for the life of the object.
