@@ -492,10 +492,14 @@ TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
     temp_tree tree;
     std::string name = tree.write("afm/sample.afm", "");
     auto result = in_library(tree, {{"AFMFONTS", tree.path("afm")}}, [] {
-        // No descriptor is left for the open, while the search itself needs none.
+        // No descriptor is left for the open, while the search itself needs none. The
+        // limit is lifted again at exit, where the sanitizers want descriptors of their own.
+        static rlimit saved;
+        getrlimit(RLIMIT_NOFILE, &saved);
+        std::atexit([] { setrlimit(RLIMIT_NOFILE, &saved); });
         int next = dup(0);
         close(next);
-        rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+        rlimit limit{static_cast<rlim_t>(next), saved.rlim_max};
         setrlimit(RLIMIT_NOFILE, &limit);
         trv_open_file("sample.afm", TRV_FMT_AFM);
     });
