@@ -17,9 +17,15 @@ bool is_url(const char *name) {
 }
 
 // The stream's address identifies it in both traces, so a close pairs with its open.
+// The close trace takes the number before the stream is closed, but the optimiser may move
+// the conversion past fclose, and GCC then warns of a use after free that reads no memory.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 unsigned long stream_identity(const std::FILE *stream) {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(stream));
 }
+#pragma GCC diagnostic pop
 
 std::FILE *open_url(const char *name, const char *mode) {
     std::fprintf(stderr, "Downloading %s\n", name);
