@@ -27,7 +27,8 @@ std::vector<char *> pointers(std::vector<std::string> &words) {
 }  // namespace
 
 child_result run_child(const std::vector<std::string> &argv,
-                       const std::vector<std::string> &environment, const std::string &input) {
+                       const std::vector<std::string> &environment, const std::string &input,
+                       const std::string &cwd) {
     temp_dir dir;
     std::string in = dir.write("in", input);
     std::vector<std::string> words = {"timeout", "60"};
@@ -44,6 +45,9 @@ child_result run_child(const std::vector<std::string> &argv,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, dir.file("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
     auto args = pointers(words);
     auto envp = pointers(env);
     pid_t pid;

@@ -13,10 +13,11 @@ struct child_result {
 };
 
 /// Runs argv (the first word is looked up in PATH) with the extra environment entries
-/// (NAME=VALUE), standard input from input, for at most 60 seconds.
+/// (NAME=VALUE), standard input from input, in directory cwd (when given), for at most 60
+/// seconds.
 child_result run_child(const std::vector<std::string> &argv,
                        const std::vector<std::string> &environment = {},
-                       const std::string &input = "");
+                       const std::string &input = "", const std::string &cwd = "");
 
 /// The path of a program of the build ("trove", "metrix").
 std::string built_program(const std::string &name);
