@@ -15,7 +15,11 @@ namespace {
 
 template <typename... Args>
 std::string format(const char *pattern, Args... args) {
-    int n = std::snprintf(nullptr, 0, pattern, args...);
+    char small[128];
+    int n = std::snprintf(small, sizeof small, pattern, args...);
+    if (n >= 0 && size_t(n) < sizeof small) {
+        return std::string(small, size_t(n));
+    }
     std::string text(size_t(n > 0 ? n : 0), '\0');
     std::snprintf(text.data(), text.size() + 1, pattern, args...);
     return text;
@@ -242,13 +246,13 @@ class char_program {
     }
     void kern_lines(int e, int amount) {
         const adobe_char *lower = smallcap_lower[size_t(e)];
-        std::string scaled_amount = format("%.1f", scaled(amount));
         if (!small_) {
             krn_line(e, format("%d", amount));
         } else if (lower == nullptr) {
-            krn_line(e, scaled_amount);
+            krn_line(e, format("%.1f", scaled(amount)));
         }
         if (lower != nullptr) {
+            std::string scaled_amount = format("%.1f", scaled(amount));
             for (int f : codes_of(*lower)) {
                 krn_line(f, scaled_amount);
             }
