@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <system_error>
 
 #include "platform/shared_block.h"
@@ -52,6 +53,9 @@ struct hash_state {
     bool cleanup_registered = false;
     int lock_timeout_ms = 25000;
     uint64_t total_allocated = 0;  // hash_total_allocated
+    /// The last entry this process linked into each bucket, by bucket array (see
+    /// append_entry); forgotten whenever another block is attached.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> tails;
 };
 
 hash_state &state() {
@@ -414,6 +418,7 @@ void create_block() {
 
 /// Without the lock this process cannot share safely, so it keeps tables of its own.
 void attach_private() {
+    state().tails.clear();
     auto &s = state();
     s.is_private = true;
     check_created(s.block.create_private(initial_block_size));
@@ -449,6 +454,7 @@ void reuse_block() {
 /// Two processes starting at once: the block is opened or created only while the lock is
 /// held, so the second one always finds the block of the first and reuses it.
 void attach_shared(bool rebuild) {
+    state().tails.clear();
     auto &s = state();
     platform::shm_result r = s.block.open_existing(s.block_name);
     if (r.status == platform::shm_status::foreign) {
@@ -620,14 +626,23 @@ uint32_t chain_head(const table_view &view, uint32_t bucket) {
     return load(view.buckets + 4 * bucket);
 }
 
+// Chains keep insertion order, so a new entry goes behind the last one. Real trees put
+// thousands of files under one name (README, Makefile): walking to the tail at every insert
+// would make loading a database quadratic. So the last entry this process linked is kept
+// per bucket; entries never move and are never removed, so it is still in the chain, and
+// only what other processes appended since is walked.
 void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
-    uint32_t head = chain_head(view, bucket);
-    if (head == 0) {
+    std::vector<uint32_t> &tails = state().tails[view.buckets];
+    if (tails.size() != view.size) {
+        tails.assign(view.size, 0);
+    }
+    uint32_t last = tails[bucket] != 0 ? tails[bucket] : chain_head(view, bucket);
+    tails[bucket] = entry;
+    if (last == 0) {
         store(view.buckets + 4 * bucket, entry);
         return;
     }
-    uint32_t last = head;
-    walk_chain(head, [&](uint32_t e) { last = e; });
+    walk_chain(load(last + 8), [&](uint32_t e) { last = e; });
     store(last + 8, entry);
 }
 

@@ -204,6 +204,20 @@ TEST_F(HashProcesses, ASecondProcessReusesTheTablesOfARunningFirst) {
     EXPECT_EQ(end.err, "");
 }
 
+TEST_F(HashProcesses, InsertionsOfSeveralProcessesUnderOneKeyKeepTheirOrder) {
+    // The first process remembers where it last appended; the second appends behind that.
+    child first(dir_, env(),
+                {"init", "create", "0", "751", "insert", "0", "k", "a1", "done", "ready",
+                 file("a.ready"), "wait", file("a.go"), "insert", "0", "k", "a2", "lookup", "0",
+                 "k"});
+    ASSERT_TRUE(wait_for_file(file("a.ready")));
+    EXPECT_EQ(run({"init", "insert", "0", "k", "b1", "done"}).status, 0);
+    release("a");
+    outcome end = first.finish();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.out, "k=a1,b1,a2\n");
+}
+
 TEST_F(HashProcesses, TheCreatorTracesItsStartAndItsCleanup) {
     outcome only = run({"init", "create", "0", "751", "insert", "0", "k", "v", "done"}, "128");
     EXPECT_EQ(only.status, 0);
