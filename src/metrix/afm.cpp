@@ -120,6 +120,13 @@ std::optional<float> parse_real(std::string_view text) {
 
 // ---- lines and tokens -------------------------------------------------------------------------
 
+void reset_reader_state() {
+    line_buffer.fill('\0');
+    line_record.clear();
+    scan_pos = no_scan;
+    input_stream = nullptr;
+}
+
 bool read_line() {
     scan_pos = 0;
     int stored = 0;

@@ -26,6 +26,8 @@ inline constexpr int no_scan = -1;
 /// The input stream being read: the AFM file, then each encoding file; nullptr between them.
 extern std::FILE *input_stream;
 
+/// Forgets the current line and input (tests run many conversions per process).
+void reset_reader_state();
 /// Reads the next line of input_stream; false only at the end of input with nothing read.
 bool read_line();
 /// Makes `text` the current line, as if read (the built-in LIGKERN lines).

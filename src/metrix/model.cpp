@@ -5,6 +5,9 @@
 #include <functional>
 #include <unordered_map>
 
+#include "metrix/afm.h"
+#include "metrix/ligkern.h"
+
 namespace metrix {
 
 conversion_options options;
@@ -92,6 +95,9 @@ void reset_model() {
     smallcap_lower.fill(nullptr);
     tfm_words.clear();
     slant_value = 0.0;
+    reset_reader_state();
+    ignore_ligkern = false;
+    ligkern_seen = false;
 }
 
 }  // namespace metrix
