@@ -19,6 +19,21 @@ int32_t clamped(int64_t count) {
 
 }  // namespace
 
+output_file::output_file(std::FILE *file) : file_(file), buffer_(1 << 20) {
+    if (file_ != nullptr) {
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    }
+}
+
+bool output_file::close() {
+    if (file_ == nullptr) {
+        return true;
+    }
+    bool written = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return written;
+}
+
 bool copy_stream(url_stream &stream, std::FILE *out, url_progress_fn progress) {
     if (progress != nullptr) {
         progress(0, stream.length);
@@ -63,16 +78,16 @@ int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
     auto stream = open_url_stream(url, module, method, proxy_host, proxy_port);
     if (stream != nullptr) {
         errno = 0;
-        std::FILE *out = std::fopen(local_file, "wb");
-        if (out == nullptr) {
+        output_file out(std::fopen(local_file, "wb"));
+        if (out.get() == nullptr) {
             if (log != nullptr) {
                 log("Error: can't open %s %s\n", local_file,
                     errno != 0 ? std::strerror(errno) : "(unknown error)");
             }
             return 1;
         }
-        bool whole = copy_stream(*stream, out, progress);
-        whole = std::fclose(out) == 0 && whole;
+        bool whole = copy_stream(*stream, out.get(), progress);
+        whole = out.close() && whole;
         if (whole) {
             return 0;
         }

@@ -3,11 +3,29 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "trove/url.h"
 #include "url/url_stream.h"
 
 namespace trove {
+
+/// A file being written through a large buffer, so that the reads of 8192 bytes (the unit of
+/// the progress reports) do not each cost a system call to write.
+class output_file {
+  public:
+    explicit output_file(std::FILE *file);
+    ~output_file() { close(); }
+    output_file(const output_file &) = delete;
+    output_file &operator=(const output_file &) = delete;
+    std::FILE *get() const { return file_; }
+    /// Closes the file; false when not everything could be written.
+    bool close();
+
+  private:
+    std::FILE *file_;
+    std::vector<char> buffer_;
+};
 
 /// Copies a stream's bytes into out in reads of 8192 bytes, reporting progress; false when
 /// the data did not arrive whole or could not be written.

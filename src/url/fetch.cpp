@@ -24,11 +24,12 @@ bool still_there(const std::string &name) {
 /// The download into the temporary file created for it; false when it did not arrive whole.
 bool download(const std::string &url, platform::temporary_file &file) {
     bool whole = false;
+    output_file out(file.stream);
     auto stream = open_url_stream(url, nullptr, URL_METHOD_WININET, nullptr, 80);
     if (stream != nullptr) {
-        whole = copy_stream(*stream, file.stream, print_url_progress);
+        whole = copy_stream(*stream, out.get(), print_url_progress);
     }
-    whole = std::fclose(file.stream) == 0 && whole;
+    whole = out.close() && whole;
     if (!whole) {
         std::remove(file.name.c_str());
     }
