@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <string>
 
 #include "metrix/model.h"
 #include "metrix/output_files.h"
@@ -17,20 +19,30 @@ constexpr int kHeaderWords = 17;
 constexpr int kParams = 6;
 constexpr uint32_t kDesignSize = 0x00A00000;  // 10.0 points
 constexpr int64_t kEnd = std::numeric_limits<int32_t>::max();
-constexpr const char *kTooLarge = "! value too large for tfm file";
+constexpr const char *kTooLarge = "! font dimension too large for tfm file";
 
 bool fits_int32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
 // trunc(v) as a 32-bit value; values beyond 32 bits (or no number at all) are fatal.
-int32_t truncated(double v) {
+int32_t truncated(double v, const char *message = kTooLarge) {
     double t = std::trunc(v);
     if (!(t >= -2147483648.0 && t <= 2147483647.0)) {
-        conv_error(kTooLarge);
+        conv_error(message);
         return 0;
     }
     return int32_t(t);
+}
+
+std::optional<int32_t> fix_word_of(int64_t units) {
+    // Division and remainder truncate toward zero, so a negative value's fraction is
+    // truncated rather than rounded.
+    int64_t fix = (units / 1000) * (1 << 20) + ((units % 1000) * (1 << 20) + 500) / 1000;
+    if (!fits_int32(fix)) {
+        return std::nullopt;
+    }
+    return int32_t(fix);
 }
 
 // Dimension values (width, height, depth, italic correction) of the characters, each table
@@ -73,9 +85,12 @@ void for_each_raw_char(const raw_code_range &r, Fn fn) {
     }
 }
 
-// Fails early, before the tables are merged, on a value no fix_word can hold.
-void check_dimension(int64_t v) {
-    (void)to_fix_word(v);
+// Fails early, before the tables are merged, on a value no fix_word can hold, naming the
+// character so that its AFM line can be found.
+void check_dimension(int64_t v, const adobe_char &ch) {
+    if (!fix_word_of(v)) {
+        conv_error("! dimensions of " + ch.name + " too large for tfm file");
+    }
 }
 
 int64_t italic_of(const adobe_char &ch) {
@@ -85,7 +100,7 @@ int64_t italic_of(const adobe_char &ch) {
 void build_widths(const raw_code_range &r, dimension_table &t) {
     t.search_from = 1;
     for_each_raw_char(r, [&](adobe_char &ch) {
-        check_dimension(ch.width);
+        check_dimension(ch.width, ch);
         ch.width_index = t.index_of(ch.width);
     });
     if (t.values.size() > 256) {
@@ -99,7 +114,7 @@ void build_limited(const raw_code_range &r, dimension_table &t, int limit, Value
                    Index index) {
     for_each_raw_char(r, [&](adobe_char &ch) {
         int64_t v = value(ch);
-        check_dimension(v);
+        check_dimension(v, ch);
         index(ch) = t.index_of(v);
     });
     if (t.values.size() > size_t(limit)) {
@@ -127,7 +142,7 @@ uint32_t char_info(const adobe_char &ch) {
 int32_t slant_parameter() {
     slant_value = double(options.slant) -
                   double(options.efactor) * std::tan(double(italic_angle) * (3.1415926535 / 180));
-    return truncated(slant_value * 1048576.0 + 0.5);
+    return truncated(slant_value * 1048576.0 + 0.5, "! slant too large for tfm file");
 }
 
 std::vector<int32_t> parameters() {
@@ -202,14 +217,12 @@ uint32_t tfm_checksum() {
 }
 
 int32_t to_fix_word(int64_t units) {
-    // Division and remainder truncate toward zero, so a negative value's fraction is
-    // truncated rather than rounded.
-    int64_t fix = (units / 1000) * (1 << 20) + ((units % 1000) * (1 << 20) + 500) / 1000;
-    if (!fits_int32(fix)) {
+    std::optional<int32_t> fix = fix_word_of(units);
+    if (!fix) {
         conv_error(kTooLarge);
         return 0;
     }
-    return int32_t(fix);
+    return *fix;
 }
 
 void pack_bcpl(std::vector<uint32_t> &words, size_t first, size_t count, std::string_view text,

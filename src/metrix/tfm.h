@@ -12,7 +12,8 @@ namespace metrix {
 uint32_t tfm_checksum();
 
 /// AFM units (thousandths of the design size) as a fix_word, rounded as TFM files expect.
-/// A value whose fix_word does not fit 32 bits is fatal ("! value too large for tfm file").
+/// A value whose fix_word does not fit 32 bits is fatal ("! font dimension too large for tfm
+/// file").
 int32_t to_fix_word(int64_t units);
 
 /// `text` as a length-prefixed string of at most `max` characters, in `words` big-endian

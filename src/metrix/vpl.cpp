@@ -142,7 +142,7 @@ void write_fontdimen(vpl_out &out) {
 int fontat() {
     double at = double(options.smallcaps_scale) * 1000 + 0.5;
     if (!(at < 2147483648.0)) {
-        conv_error("! value too large for vpl file");
+        conv_error("! small caps height too large for vpl file");
         return 0;
     }
     return int(at);
@@ -361,6 +361,8 @@ void write_map(vpl_out &out, int code, const adobe_char &m, bool small) {
         out.property("(SELECTFONT D 1)");
     }
     if (m.parts.empty() || m.adobe_code >= 0) {
+        // A small capital whose capital is neither in the raw font nor built from parts has
+        // nothing to set: its MAP stays empty rather than name a code the TFM file lacks.
         if (is_raw_code(m.adobe_code)) {
             setchar(out, m.adobe_code);
         }

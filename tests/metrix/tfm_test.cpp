@@ -43,7 +43,7 @@ TEST(FixWordRange, ValuesBeyond32BitsAreFatal) {
             metrix::to_fix_word(units);
         });
         EXPECT_EQ(r.exit_status, 1) << units;
-        EXPECT_EQ(r.err, "! value too large for tfm file\n") << units;
+        EXPECT_EQ(r.err, "! font dimension too large for tfm file\n") << units;
     }
 }
 
@@ -405,23 +405,23 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "! 256 chars with different widths\n"},
         failure_case{"huge width", [] { add_char("A", 65, 3000000); },
-                     "! value too large for tfm file\n"},
+                     "! dimensions of A too large for tfm file\n"},
         failure_case{"huge depth", [] { add_char("A", 65, 500, 0, INT32_MIN, 0, 0); },
-                     "! value too large for tfm file\n"},
+                     "! dimensions of A too large for tfm file\n"},
         failure_case{"huge italic correction", [] { add_char("A", 65, 500, 0, 0, 2147483647, 0); },
-                     "! value too large for tfm file\n"},
+                     "! dimensions of A too large for tfm file\n"},
         failure_case{"vertical italic angle",
                      [] {
                          metrix::italic_angle = 90;
                          add_char("A", 65, 500);
                      },
-                     "! value too large for tfm file\n"},
+                     "! slant too large for tfm file\n"},
         failure_case{"huge extension",
                      [] {
                          metrix::options.efactor = 1e9f;
                          add_char("A", 65, 500);
                      },
-                     "! value too large for tfm file\n"},
+                     "! font dimension too large for tfm file\n"},
         failure_case{"unwritable stream",
                      [] {
                          std::fclose(metrix::options.tfm_file);

@@ -400,27 +400,26 @@ TEST_P(VplFailureTest, EndsWithMessage) {
     EXPECT_EQ(r.err, GetParam().message) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VplFailureTest,
-                         ::testing::Values(vpl_failure{"unwritable stream",
-                                                       [] {
-                                                           std::fclose(options.vpl_file);
-                                                           options.vpl_file =
-                                                               std::fopen("/dev/null", "rb");
-                                                       },
-                                                       "! can't write vpl output file\n"},
-                                           vpl_failure{"full device",
-                                                       [] {
-                                                           std::fclose(options.vpl_file);
-                                                           options.vpl_file =
-                                                               std::fopen("/dev/full", "wb");
-                                                       },
-                                                       "! can't write vpl output file\n"},
-                                           vpl_failure{"huge small caps",
-                                                       [] {
-                                                           options.vpl_level = 2;
-                                                           options.smallcaps_scale = 1e10f;
-                                                       },
-                                                       "! value too large for vpl file\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VplFailureTest,
+    ::testing::Values(vpl_failure{"unwritable stream",
+                                  [] {
+                                      std::fclose(options.vpl_file);
+                                      options.vpl_file = std::fopen("/dev/null", "rb");
+                                  },
+                                  "! can't write vpl output file\n"},
+                      vpl_failure{"full device",
+                                  [] {
+                                      std::fclose(options.vpl_file);
+                                      options.vpl_file = std::fopen("/dev/full", "wb");
+                                  },
+                                  "! can't write vpl output file\n"},
+                      vpl_failure{"huge small caps",
+                                  [] {
+                                      options.vpl_level = 2;
+                                      options.smallcaps_scale = 1e10f;
+                                  },
+                                  "! small caps height too large for vpl file\n"}));
 
 }  // namespace
 }  // namespace metrix_out_test
