@@ -326,6 +326,7 @@ std::optional<std::string> trv_find_file(std::string_view name_view, trv_file_fo
 }
 
 std::FILE *trv_open_file(const char *name, trv_file_format format) {
+    TRV_ASSERT("tex-file", name);
     auto found = trove::trv_find_file(name, format, true);
     if (!found) {
         trv_fatal("%s file `%s' not found", trv_format_table[format].type_name, name);
