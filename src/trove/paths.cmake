@@ -98,7 +98,7 @@ ${_trv_body}};
 file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/generated/trove/paths.h" CONTENT "${_trv_header}"
      @ONLY)
 
-# The installed texmf.cnf, in the directory the compiled-in TEXMFCNF path names.
+# The build tree's texmf.cnf, where the compiled-in TEXMFCNF path finds it from bin/; the
+# installed one is share/texmf.cnf (cmake/install.cmake), placed relative to the prefix.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/texmf.cnf.in ${PROJECT_BINARY_DIR}/share/texmf/forge/texmf.cnf
                @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/share/texmf/forge/texmf.cnf DESTINATION ${_trv_texmf}/forge)
