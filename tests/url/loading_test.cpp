@@ -2,6 +2,7 @@
 // download through it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,7 +20,7 @@ bool mapped(const char *name) {
 /// What the dynamic loader reports loading for a command.
 std::string loader_report(const std::string &command) {
     std::string output;
-    std::FILE *pipe = popen(("LD_DEBUG=libs " + command + " 2>&1").c_str(), "r");
+    std::FILE *pipe = popen(("LD_DEBUG=libs timeout 60 env " + command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) {
         return output;
     }
@@ -52,7 +53,8 @@ TEST(Loading, ProgramsStartWithoutTheLibrary) {
             ADD_FAILURE() << "not built: " << binary;
             continue;
         }
-        std::string report = loader_report(binary);
+        std::string shm = "TROVE_SHM_NAME=url_loading_test_" + std::to_string(getpid()) + " ";
+        std::string report = loader_report(shm + binary);
         EXPECT_NE(report.find("calling init"), std::string::npos) << report.substr(0, 300);
         EXPECT_EQ(report.find("libcurl"), std::string::npos) << program;
     }
