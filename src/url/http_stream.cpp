@@ -127,7 +127,11 @@ http_stream::outcome http_stream::follow_redirection() {
     while (tcp_read_whole_line(*connection_, line) == tcp_line::ok && !line.empty()) {
         if (starts_without_case(line, "Location:")) {
             size_t value = line.find_first_not_of(" \t", 9);
-            redirect_to(value == std::string::npos ? "" : std::string_view(line).substr(value));
+            // A carriage return left inside the value would split the next request line.
+            if (value == std::string::npos || line.find('\r', value) != std::string::npos) {
+                return outcome::failed;
+            }
+            redirect_to(std::string_view(line).substr(value));
             connection_.reset();
             return host && !host->empty() ? outcome::redirected : outcome::failed;
         }

@@ -79,6 +79,11 @@ std::unique_ptr<url_stream> open_url_stream(std::string_view url, const trv_cred
     }
     bool http = begins_with(url, "http://");
     bool ftp = !http && begins_with(url, "ftp://");
+    // A line break inside a name would end the request or command line it is sent in and
+    // let the rest of the name pass as commands of its own.
+    if ((http || ftp) && url.find_first_of("\r\n") != std::string_view::npos) {
+        return nullptr;
+    }
     std::unique_ptr<url_stream> stream;
     if (!http && !ftp) {
         stream = std::make_unique<file_stream>(url, module, method, proxy_host, proxy_port);

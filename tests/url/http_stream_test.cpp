@@ -92,6 +92,7 @@ TEST(HttpStream, FailsOnRedirectionsItCannotFollow) {
         "HTTP/1.0 302 Found\r\nServer: x\r\n\r\n",
         "HTTP/1.0 302 Found\r\nLocation: other.html\r\n\r\n",
         "HTTP/1.0 302 Found\r\nLocation:\r\n\r\n",
+        "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/a\rX-Injected: 1\r\n\r\n",
     };
     for (const char *response : answers) {
         scripted_server server({answer(response)});

@@ -92,6 +92,21 @@ TEST(OpenUrlStream, GivesNoStream) {
     }
 }
 
+TEST(OpenUrlStream, RefusesNamesThatWouldSmuggleCommands) {
+    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
+    url_test::scripted_server server({url_test::answer("HTTP/1.0 200 OK\r\n\r\nx")});
+    std::string port = std::to_string(server.port());
+    for (std::string name : {"http://127.0.0.1:" + port + "/a\r\nX-Injected: 1",
+                             "ftp://127.0.0.1:" + port + "/f\nDELE g"}) {
+        for (int32_t method : {0, 1, 3}) {
+            EXPECT_EQ(trove::open_url_stream(name, nullptr, method, "127.0.0.1", server.port()),
+                      nullptr);
+        }
+    }
+    trove::open_url_stream(server.url("/ok"), nullptr, URL_METHOD_DIRECT, nullptr, 0);
+    EXPECT_EQ(server.received(0), "GET /ok HTTP/1.0\r\nHost: 127.0.0.1:" + port + "\r\n\r\n");
+}
+
 TEST(OpenUrlStream, MethodNoneMakesNoConnection) {
     url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
     url_test::scripted_server server({url_test::answer("HTTP/1.0 200 OK\r\n\r\nx")});
