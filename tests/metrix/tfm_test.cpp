@@ -374,9 +374,9 @@ struct failure_case {
 class TfmFailureTest : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(TfmFailureTest, EndsWithMessage) {
+    temp_file out;  // the parent removes it: the child ends without running destructors
     child_result r = run_in_child([&] {
         clean_model();
-        temp_file out;
         metrix::options.tfm_file = out.open_for_writing();
         GetParam().set_up();
         metrix::build_tfm();
