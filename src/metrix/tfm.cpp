@@ -200,6 +200,41 @@ void put_word(uint32_t w) {
     }
 }
 
+// The smallest tolerance, found by doubling and then by stepping through the gaps, under
+// which the greedy grouping fits `limit` entries.
+int64_t merge_tolerance(const std::vector<int64_t> &sorted, int limit) {
+    int64_t delta = min_cover(sorted, 0).next_delta;
+    while (min_cover(sorted, 2 * delta).count > limit) {
+        delta *= 2;
+    }
+    for (cover_result c = min_cover(sorted, delta); c.count > limit; c = min_cover(sorted, delta)) {
+        delta = c.next_delta;
+    }
+    return delta;
+}
+
+// The greedy grouping once more, merging no more entries than needed so that exactly the
+// limit remains; each group stands at the middle of its first and last value.
+std::vector<int64_t> merge_groups(const std::vector<int64_t> &sorted,
+                                  const std::vector<size_t> &order, int64_t delta, size_t to_merge,
+                                  std::vector<int> &moved) {
+    std::vector<int64_t> result{0};
+    size_t merged = 0, i = 0;
+    while (i < sorted.size()) {
+        int64_t start = sorted[i];
+        int group = int(result.size());
+        moved[order[i]] = group;
+        while (++i < sorted.size() && sorted[i] <= start + delta) {
+            moved[order[i]] = group;
+            if (++merged == to_merge) {
+                delta = 0;
+            }
+        }
+        result.push_back((start + sorted[i - 1]) / 2);
+    }
+    return result;
+}
+
 }  // namespace
 
 uint32_t tfm_checksum() {
@@ -266,29 +301,8 @@ std::vector<int> remap_dims(std::vector<int64_t> &table, int limit) {
     for (size_t i : order) {
         sorted.push_back(table[i]);
     }
-    int64_t delta = min_cover(sorted, 0).next_delta;
-    while (min_cover(sorted, 2 * delta).count > limit) {
-        delta *= 2;
-    }
-    for (cover_result c = min_cover(sorted, delta); c.count > limit; c = min_cover(sorted, delta)) {
-        delta = c.next_delta;
-    }
-    // The final grouping merges no more entries than needed for exactly `limit` entries.
-    size_t to_merge = n - size_t(limit), merged = 0, i = 0;
-    std::vector<int64_t> result{0};
-    while (i < sorted.size()) {
-        int64_t start = sorted[i];
-        int group = int(result.size());
-        moved[order[i]] = group;
-        while (++i < sorted.size() && sorted[i] <= start + delta) {
-            moved[order[i]] = group;
-            if (++merged == to_merge) {
-                delta = 0;
-            }
-        }
-        result.push_back((start + sorted[i - 1]) / 2);
-    }
-    table = std::move(result);
+    int64_t delta = merge_tolerance(sorted, limit);
+    table = merge_groups(sorted, order, delta, n - size_t(limit), moved);
     return moved;
 }
 
