@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -152,6 +153,11 @@ struct usage_case {
     const char *message;  // after "trove: "
 };
 
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const usage_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class TroveUsage : public TroveCommand, public ::testing::WithParamInterface<usage_case> {};
 
 TEST_P(TroveUsage, IsReportedWithAHintAndStatusTwo) {
@@ -201,6 +207,11 @@ struct output_case {
     int status;
     std::string out;  // "@" stands for the tree's root
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const output_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class TroveOutput : public TroveCommand, public ::testing::WithParamInterface<output_case> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct line_case {
     const char *name;
     const char *expected;  // "NAME=value" or "NAME unset"
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const line_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class CnfLines : public ::testing::TestWithParam<line_case> {};
 

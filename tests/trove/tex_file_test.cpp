@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ struct path_case {
     std::string path;  // "@" stands for the compiled-in path
     const char *source;
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const path_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class FormatPath : public ::testing::TestWithParam<path_case> {};
 
@@ -239,6 +245,10 @@ struct switch_case {
     int level;
 };
 
+void PrintTo(const switch_case &c, std::ostream *os) {
+    *os << "GENTFM=" << (c.value ? c.value : "(unset)");
+}
+
 class GenerationSwitch : public ::testing::TestWithParam<switch_case> {};
 
 TEST_P(GenerationSwitch, IsReadFromTheProgramsVariable) {
@@ -302,6 +312,11 @@ struct candidates_case {
     environment env;
     const char *expected;
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const candidates_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class FindFile : public ::testing::TestWithParam<candidates_case> {};
 
@@ -381,6 +396,11 @@ struct probe_case {
     std::vector<std::string> reads;
     const char *found;
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const probe_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class FindFileOnDisk : public ::testing::TestWithParam<probe_case> {};
 
@@ -572,6 +592,11 @@ struct command_case {
     environment env;
     const char *expected;  // nullptr: no command
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const command_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class GenerationCommand : public ::testing::TestWithParam<command_case> {};
 

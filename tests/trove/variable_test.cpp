@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct source_case {
     environment env;
     const char *expected;
 };
+
+/// Names the case in test output instead of dumping its bytes.
+void PrintTo(const source_case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class VariableSources : public ::testing::TestWithParam<source_case> {};
 
