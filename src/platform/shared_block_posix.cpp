@@ -248,10 +248,13 @@ void shared_lock::drop_retired_name(const std::string &name) {
 }
 
 void shared_lock::close() {
-    if (state_ != nullptr) {
+    // A mutex still held stays mapped: at the process's end the kernel marks it as left by a
+    // dead owner, so the next process is told at once ("abandoned") instead of waiting out
+    // its time-out. Unmapped, the kernel could not reach it.
+    if (state_ != nullptr && depth_ == 0) {
         munmap(state_, sizeof(lock_state));
-        state_ = nullptr;
     }
+    state_ = nullptr;
     depth_ = 0;
 }
 

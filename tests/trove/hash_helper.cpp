@@ -1,10 +1,12 @@
 // A process of its own for the shared-table tests: runs the steps named on its command line
 // against the shared block, printing what it finds on stdout. Waits are bounded, so that a
 // broken lock makes a test fail rather than hang.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,6 +123,15 @@ size_t run_step(const std::vector<std::string> &a, size_t i) {
         return 2;
     } else if (step == "wait") {
         return wait_for_file(a[i + 1]) ? 2 : 0;
+    } else if (step == "exit") {
+        // Ends the process the way a fatal error does: exit handlers and destructors run.
+        std::exit(1);
+    } else if (step == "small_files") {
+        // Files may grow to 4 KiB only: the lock object fits, an 8 MiB block does not, and
+        // its creation fails with a fatal error while the lock is held.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
     } else {
         std::fprintf(stderr, "hash_helper: unknown step %s\n", step.c_str());
         return 0;

@@ -316,6 +316,29 @@ TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
     EXPECT_EQ(next.out, "table 0 absent\nloaded\nk=fresh\n");
 }
 
+TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorLeavesTheLockToTheNextAtOnce) {
+    outcome dying = run({"small_files", "init", "done"});
+    EXPECT_EQ(dying.status, 1);
+    EXPECT_EQ(dying.err.rfind("hash_helper: fatal: Can't CreateFileMapping() of size 8388608", 0),
+              0u)
+        << dying.err;
+    // Told at once that the owner is gone: a short time-out fails the test if it must wait.
+    outcome next = run({"timeout", "3000", "init", "has", "0", "ensure", "0", "k", "fresh",
+                        "done", "lookup", "0", "k"});
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, abandoned_warning);
+    EXPECT_EQ(next.out, "table 0 absent\nloaded\nk=fresh\n");
+}
+
+TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorWhileFillingTakesItsBlockAlong) {
+    outcome dying = run({"init", "create", "0", "751", "insert", "0", "k", "half", "exit"});
+    EXPECT_EQ(dying.status, 1);
+    EXPECT_FALSE(block_exists());
+    outcome next = run({"timeout", "3000", "init", "has", "0", "done"});
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(next.out, "table 0 absent\n");
+}
+
 TEST_F(HashProcesses, AReuserKilledWhileStartingLeavesTheFilledBlockInUse) {
     child first = holder("k", "whole", "a");
     child dying(dir_, env(), {"init", "ready", file("b.ready"), "wait", file("never")});
