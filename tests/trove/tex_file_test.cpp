@@ -485,6 +485,24 @@ TEST(FindFile, FindsTheBareNameWhenNoSuffixedOneExists) {
     EXPECT_EQ(result.out, bare + "\n");
 }
 
+TEST(FindFile, TrustsTheDatabasesUnlessTheFileMustExist) {
+    temp_tree tree;
+    tree.write("t/ls-R", "% ls-R -- filename database.\n\n./afm:\nold.afm\n");
+    std::string listed = tree.write("t/afm/old.afm", "");
+    std::string unlisted = tree.write("t/afm/new.afm", "");
+    tree.write("texmf.cnf",
+               "TEXMFDBS = " + tree.path("t") + "\nAFMFONTS = " + tree.path("t//") + "\n");
+    auto result = in_library(tree, {}, [] {
+        for (auto [name, must_exist] : {std::pair{"old.afm", false}, std::pair{"new.afm", false},
+                                        std::pair{"new.afm", true}}) {
+            auto found = trove::trv_find_file(name, TRV_FMT_AFM, must_exist);
+            std::printf("%s\n", found ? found->c_str() : "(none)");
+        }
+    });
+    EXPECT_EQ(result.out, listed + "\n(none)\n" + unlisted + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
     temp_tree tree;
     std::string script = tree.write("bin/gentfm",
