@@ -28,7 +28,12 @@ struct curl_message {
 constexpr int CURLMSG_DONE = 1;
 constexpr long CURL_GLOBAL_DEFAULT = 3;
 constexpr long CURLPROTO_HTTP = 1;
+constexpr long CURLPROTO_HTTPS = 2;
 constexpr long CURLPROTO_FTP = 4;
+constexpr long CURLPROTO_FTPS = 8;
+// Names are http:// or ftp://; a server may move them to the secure forms, never elsewhere
+// (a redirection to a local file or another protocol would read what it names).
+constexpr long fetch_protocols = CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP | CURLPROTO_FTPS;
 enum curl_option : int {
     CURLOPT_WRITEDATA = 10001,
     CURLOPT_URL = 10002,
@@ -172,8 +177,8 @@ void wininet_stream::start() {
     api.easy_setopt(handle_, CURLOPT_HEADERDATA, this);
     api.easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
     api.easy_setopt(handle_, CURLOPT_MAXREDIRS, static_cast<long>(20));
-    api.easy_setopt(handle_, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_FTP);
-    api.easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_FTP);
+    api.easy_setopt(handle_, CURLOPT_PROTOCOLS, fetch_protocols);
+    api.easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS, fetch_protocols);
     api.easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, timeout);
     // A transfer that stalls for the time-out is given up rather than waited for forever.
     api.easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
