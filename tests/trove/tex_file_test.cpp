@@ -503,6 +503,25 @@ TEST(FindFile, TrustsTheDatabasesUnlessTheFileMustExist) {
     EXPECT_EQ(result.err, "");
 }
 
+TEST(FindFile, TriesFontAliasesForFontFormatsOnly) {
+    temp_tree tree;
+    tree.write("map/texfonts.map", "ptmr8r tir\n");
+    std::string tfm = tree.write("fonts/ptmr8r.tfm", "");
+    tree.write("fonts/ptmr8r.afm", "");
+    environment env{{"TEXFONTMAPS", tree.path("map")},
+                    {"TFMFONTS", tree.path("fonts")},
+                    {"AFMFONTS", tree.path("fonts")}};
+    auto result = in_library(tree, env, [] {
+        trove::trv_debug |= TRV_DEBUG_SEARCH;
+        for (auto format : {TRV_FMT_TFM, TRV_FMT_AFM}) {
+            auto found = trove::trv_find_file("tir", format, false);
+            std::printf("%s\n", found ? found->c_str() : "(none)");
+        }
+    });
+    EXPECT_EQ(result.out, tfm + "\n(none)\n");
+    EXPECT_EQ(searched_names(result.err), "tir.tfm/0 ptmr8r.tfm/0 tir.afm/0 tir/0");
+}
+
 TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
     temp_tree tree;
     std::string script = tree.write("bin/gentfm",
