@@ -378,6 +378,121 @@ TEST_F(VplTest, EverySetcharNamesACharacterOfTheTfmFile) {
               "   )");
 }
 
+// ---- the whole program ------------------------------------------------------------------------
+
+TEST(WholeProgram, SmallCapitalFontFromTheSampleAfm) {
+    temp_dir dir;
+    ASSERT_EQ(run_metrix({"metrix-out-sample", "-V", "sc"}, dir.path()), 0);
+    std::string error;
+    std::vector<unsigned char> bytes = to_bytes(dir.read("metrix-out-sample.tfm"));
+    std::optional<tfm_file> tfm = read_tfm_bytes(bytes, error);
+    ASSERT_TRUE(tfm) << error;
+    EXPECT_EQ(tfm->counts.bc, 32);
+    EXPECT_EQ(tfm->counts.ec, 245);
+    EXPECT_EQ(tfm->widths.size(), 8u);  // seven distinct widths and the zero entry
+    EXPECT_EQ(tfm->font_id(), "MetrixOut-Sample");
+    EXPECT_EQ(tfm->coding_scheme(), "AdobeStandardEncoding");
+    EXPECT_EQ(tfm->widths[size_t(tfm->chars[65 - 32].width_index)], metrix::to_fix_word(722));
+    std::string vpl = dir.read("sc.vpl");
+    std::string title = "(VTITLE Created by " + std::string(TROVE_TEST_BIN_DIR) +
+                        "/metrix metrix-out-sample -V sc)\n";
+    EXPECT_EQ(vpl, title +
+                       "(COMMENT Please edit that VTITLE if you edit this file)\n"
+                       "(FAMILY TeX-metrisample-CSC)\n"
+                       "(CODINGSCHEME AdobeStandardEncoding + TeX text)\n"
+                       "(DESIGNSIZE R 10.0)\n"
+                       "(DESIGNUNITS R 1000)\n"
+                       "(COMMENT DESIGNSIZE (1 em) IS IN POINTS)\n"
+                       "(COMMENT OTHER DIMENSIONS ARE MULTIPLES OF DESIGNSIZE/1000)\n"
+                       "(FONTDIMEN\n"
+                       "   (SPACE D 250)\n"
+                       "   (STRETCH D 200)\n"
+                       "   (SHRINK D 100)\n"
+                       "   (XHEIGHT D 450)\n"
+                       "   (QUAD D 1000)\n"
+                       "   (EXTRASPACE D 111)\n"
+                       "   )\n"
+                       "(MAPFONT D 0\n"
+                       "   (FONTNAME metrix-out-sample)\n"
+                       "   )\n"
+                       "(MAPFONT D 1\n"
+                       "   (FONTNAME metrix-out-sample)\n"
+                       "   (FONTAT D 800)\n"
+                       "   )\n"
+                       "(LIGTABLE\n"
+                       "   (LABEL C A)\n"
+                       "   (KRN C T R -111)\n"
+                       "   (STOP)\n"
+                       "   (LABEL C T)\n"
+                       "   (KRN C A R -80)\n"
+                       "   (KRN C a R -64.0)\n"
+                       "   (STOP)\n"
+                       "   (LABEL C a)\n"
+                       "   (LABEL O 200) (comment aacute)\n"  // "aacute <> a": kerns at code a
+                       "   (KRN C T R -88.8)\n"
+                       "   (STOP)\n"
+                       "   (LABEL C f)\n"
+                       "   (LIG C i O 256)\n"
+                       "   (STOP)\n"
+                       "   )\n"
+                       "(CHARACTER O 20 (comment dotlessi)\n"
+                       "   (CHARWD R 278)\n"
+                       "   (CHARHT R 460)\n"
+                       "   (MAP\n"
+                       "      (SETCHAR O 365)\n"
+                       "      )\n"
+                       "   )\n"
+                       "(CHARACTER O 23 (comment acute)\n"
+                       "   (CHARWD R 333)\n"
+                       "   (CHARHT R 678)\n"
+                       "   (MAP\n"
+                       "      (SETCHAR O 302)\n"
+                       "      )\n"
+                       "   )\n"
+                       "(CHARACTER O 40 (comment space)\n"
+                       "   (CHARWD R 250)\n"
+                       "   )\n"
+                       "(CHARACTER C A\n"
+                       "   (CHARWD R 722)\n"
+                       "   (CHARHT R 674)\n"
+                       "   )\n"
+                       "(CHARACTER C T\n"
+                       "   (CHARWD R 611)\n"
+                       "   (CHARHT R 662)\n"
+                       "   )\n"
+                       "(CHARACTER C a\n"
+                       "   (CHARWD R 577.6)\n"
+                       "   (CHARHT R 539.2)\n"
+                       "   (MAP\n"
+                       "      (SELECTFONT D 1)\n"
+                       "      (SETCHAR O 101)\n"
+                       "      )\n"
+                       "   )\n"
+                       "(CHARACTER C f\n"
+                       "   (CHARWD R 333)\n"
+                       "   (CHARHT R 683)\n"
+                       "   (CHARIC R 50)\n"
+                       "   )\n"
+                       "(CHARACTER C i\n"
+                       "   (CHARWD R 278)\n"
+                       "   (CHARHT R 683)\n"
+                       "   )\n"
+                       "(CHARACTER O 200 (comment aacute)\n"
+                       "   (CHARWD R 444)\n"
+                       "   (CHARHT R 678)\n"
+                       "   (CHARDP R 10)\n"
+                       "   (MAP\n"
+                       "      (SETCHAR O 141)\n"
+                       "      (MOVERIGHT R -388)\n"
+                       "      (SETCHAR O 302)\n"
+                       "      )\n"
+                       "   )\n"
+                       "(CHARACTER O 256 (comment fi)\n"
+                       "   (CHARWD R 556)\n"
+                       "   (CHARHT R 683)\n"
+                       "   )\n");
+}
+
 // ---- failures ---------------------------------------------------------------------------------
 
 struct vpl_failure {

@@ -106,3 +106,62 @@ std::vector<unsigned char> to_bytes(const std::string &s) {
 }
 
 }  // namespace metrix_out_test
+
+#include <dirent.h>
+
+namespace metrix_out_test {
+
+int run_metrix(const std::vector<std::string> &args, const std::string &dir) {
+    std::string program = std::string(TROVE_TEST_BIN_DIR) + "/metrix";
+    std::string shm = "metrix-out-" + std::to_string(getpid());
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        setenv("AFMFONTS", TROVE_TEST_DATA_DIR, 1);
+        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+        std::vector<char *> argv{program.data()};
+        for (const std::string &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+temp_dir::temp_dir() {
+    const char *dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/metrix-out-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+        path_ = pattern;
+    }
+}
+
+temp_dir::~temp_dir() {
+    if (path_.empty()) {
+        return;
+    }
+    if (DIR *d = opendir(path_.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                unlink((path_ + "/" + name).c_str());
+            }
+        }
+        closedir(d);
+    }
+    rmdir(path_.c_str());
+}
+
+std::string temp_dir::read(const std::string &name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace metrix_out_test

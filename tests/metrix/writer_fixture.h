@@ -48,3 +48,25 @@ class temp_file {
 std::vector<unsigned char> to_bytes(const std::string &s);
 
 }  // namespace metrix_out_test
+
+namespace metrix_out_test {
+
+/// Runs bin/metrix with `args` in `dir`, its fonts found in the test data directory and a
+/// shared block of its own; returns the exit status.
+int run_metrix(const std::vector<std::string> &args, const std::string &dir);
+
+/// A temporary directory, removed with its files when the object goes.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string read(const std::string &name) const;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace metrix_out_test
