@@ -161,16 +161,24 @@ TEST(HttpStream, FailsWhenCredentialsAreNotGiven) {
         const char *password;
     } cases[] = {
         {1, "user", "pass"}, {-1, nullptr, nullptr}, {0, "user", nullptr}, {0, "", "pass"}};
-    for (const auto &c : cases) {
-        scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
-        url_test::fake_provider asker{c.answer, c.user, c.password};
-        trv_credentials provider = asker.provider();
-        EXPECT_EQ(open(server.url("/secret"), &provider), nullptr);
-        EXPECT_EQ(asker.kinds.size(), 1u);
-        EXPECT_EQ(server.connections(), 1u);
+    for (const char *refusal : {"HTTP/1.0 401 Unauthorized\r\n\r\n",
+                                "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"}) {
+        for (const auto &c : cases) {
+            scripted_server server({answer(refusal)});
+            url_test::fake_provider asker{c.answer, c.user, c.password};
+            trv_credentials provider = asker.provider();
+            EXPECT_EQ(trove::open_url_stream(server.url("/secret"), &provider, URL_METHOD_PROXY,
+                                             "127.0.0.1", server.port()),
+                      nullptr);
+            EXPECT_EQ(asker.kinds.size(), 1u);
+            EXPECT_EQ(server.connections(), 1u);
+        }
+        scripted_server server({answer(refusal)});
+        // No provider: nobody can ask.
+        EXPECT_EQ(trove::open_url_stream(server.url("/secret"), nullptr, URL_METHOD_PROXY,
+                                         "127.0.0.1", server.port()),
+                  nullptr);
     }
-    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
-    EXPECT_EQ(open(server.url("/secret")), nullptr);  // no provider: nobody can ask
 }
 
 TEST(HttpStream, StopsAskingAProviderThatKeepsConfirmingRefusedCredentials) {
