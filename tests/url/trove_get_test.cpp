@@ -173,3 +173,18 @@ TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TroveGet, EndOfInputAtThePromptCancels) {
+    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
+    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    terminal_child child({url_test::built_program("trove"), "get", "--ask", "--method", "direct",
+                          server.url("/secret")});
+    ASSERT_TRUE(child.wait_for("User name for the server: "));
+    child.type("\x04");
+    EXPECT_EQ(child.exit_status(), 1);
+    EXPECT_EQ(server.connections(), 1u);
+}
+
+}  // namespace
