@@ -3,11 +3,15 @@
 include(CMakePackageConfigHelpers)
 
 set_target_properties(libtrove PROPERTIES EXPORT_NAME trove)
+# The programs find libtrove beside them from any prefix the tree is installed or copied to;
+# in /usr the loader's own directories already hold it.
 set(installed_programs)
 foreach(program metrix trove_tool)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    endif()
   endif()
 endforeach()
 
@@ -15,8 +19,13 @@ install(TARGETS libtrove EXPORT troveTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trove DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trove DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
 
+# pkg-config: the prefix is taken from the .pc file's own place, so that a tree installed
+# with `cmake --install --prefix` (or by a package's staging) names itself.
+file(RELATIVE_PATH TROVE_PC_PREFIX_FROM_PCFILEDIR /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TROVE_PC_PREFIX_FROM_PCFILEDIR "${TROVE_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/trove.pc.in ${PROJECT_BINARY_DIR}/trove.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trove.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -31,17 +40,43 @@ install(FILES ${PROJECT_BINARY_DIR}/troveConfig.cmake ${PROJECT_BINARY_DIR}/trov
         DESTINATION ${trove_cmake_dir})
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/man/metrix.1 ${PROJECT_SOURCE_DIR}/doc/man/trove.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
-# Where the compiled-in TEXMFCNF path finds it from the installed programs.
-install(FILES ${PROJECT_SOURCE_DIR}/share/texmf.cnf DESTINATION ${CMAKE_INSTALL_DATADIR}/texmf/forge)
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The compiled-in TEXMFCNF path begins with the directories around the program, so the
+# installed programs find this file below their own prefix wherever that is. Its trees are
+# named by the prefix given at install time (`cmake --install --prefix`, a package's
+# staging), so that other programs of the library, wherever they live, get the same paths.
+install(CODE "set(trove_cnf_source [[${PROJECT_SOURCE_DIR}/share/texmf.cnf]])
+set(trove_cnf_datadir [[${CMAKE_INSTALL_DATADIR}]])
+set(trove_cnf_stage [[${PROJECT_BINARY_DIR}/install]])")
+# Staged under a name of its destination, so that installs to several prefixes at once
+# (a test's, a package's) never share the file.
+install(CODE [[
+  set(DATADIR "${CMAKE_INSTALL_PREFIX}/${trove_cnf_datadir}")
+  string(SHA1 trove_cnf_key "$ENV{DESTDIR}${DATADIR}")
+  set(trove_cnf_staged "${trove_cnf_stage}/${trove_cnf_key}/texmf.cnf")
+  configure_file("${trove_cnf_source}" "${trove_cnf_staged}" @ONLY)
+  file(INSTALL DESTINATION "${DATADIR}/texmf/forge" TYPE FILE FILES "${trove_cnf_staged}")
+]])
 
+# The Debian package: `make package`, built with CMAKE_INSTALL_PREFIX=/usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME metrix-trove)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "metrix developers")
-set(CPACK_PACKAGE_CONTACT "metrix developers <metrix-bugs@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AFM to TFM/VPL converter and TeX file-search library")
+set(CPACK_PACKAGE_CONTACT "metrix developers <metrix-bugs@lists.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AFM to TFM/VPL font metric converter and TeX file-search library")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "metrix converts the metrics of PostScript Type 1 fonts (AFM files) into TeX font\n"
+       "metrics (TFM) and virtual property lists (VPL), with re-encoding, slanting,\n"
+       "extension and small capitals. trove finds TeX files along search paths from\n"
+       "texmf.cnf, the environment and ls-R databases. The package holds both commands,\n"
+       "the shared library libtrove with its C headers, pkg-config and CMake files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION tex)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The system Internet library is loaded only when a download is asked for; the fonts are
+# the ones the shipped texmf.cnf points at first.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, fonts-urw-base35")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
