@@ -1,7 +1,7 @@
 #!/bin/sh
 # debian_package.sh BUILD_DIR: builds the Debian package with CPack, checks its contents,
 # installs it with dpkg -i, runs the installed programs from directories of their own, and
-# removes the package again. Installing needs root; without it the test is skipped.
+# purges the package again. Installing needs root; without it the test is skipped.
 set -eu
 . "$(dirname "$0")/lib.sh"
 build=$1
@@ -9,14 +9,18 @@ package=metrix-trove
 require_urw_fonts
 [ "$(id -u)" -eq 0 ] || skip "dpkg -i needs root"
 command -v dpkg >/dev/null || skip "no dpkg on this system"
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
-  skip "$package is installed on this machine already; the test leaves it alone"
+state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+if [ -n "$state" ] && [ "$state" != not-installed ]; then
+  skip "$package is on this machine already ($state); the test leaves it alone"
 fi
+for program in /usr/bin/metrix /usr/bin/trove; do
+  [ ! -e "$program" ] || skip "$program exists already; the test would replace it"
+done
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-deb.XXXXXX")
 installed=no
 cleanup() {
   if [ "$installed" = yes ]; then
-    dpkg -r "$package" >/dev/null || echo "dpkg -r $package failed" >&2
+    dpkg -P "$package" >/dev/null || echo "dpkg -P $package failed" >&2
   fi
   rm -rf "$work"
 }
@@ -49,7 +53,7 @@ for dir in "$work/a" "$work/b/c/d"; do
 done
 expect_eq "trove find" "$(clean_env trove find NimbusRoman-Regular.afm)" "$urw_afm"
 
-dpkg -r "$package" >"$work/log" 2>&1 || fail "dpkg -r failed: $(cat "$work/log")"
+dpkg -P "$package" >"$work/log" 2>&1 || fail "dpkg -P failed: $(cat "$work/log")"
 installed=no
-[ ! -e /usr/bin/metrix ] || fail "/usr/bin/metrix is left after dpkg -r"
+[ ! -e /usr/bin/metrix ] || fail "/usr/bin/metrix is left after dpkg -P"
 echo "the package installs, works from any directory, and is removed"
