@@ -119,6 +119,11 @@ std::unique_ptr<tcp_connection> tcp_open(const std::string &host, int32_t port) 
         platform::debug_print("Can't resolve `%s'\n", host.c_str());
         return connection;
     }
+    // A number outside the port range would wrap to some other port.
+    if (port < 1 || port > 65535) {
+        platform::debug_print("Can't connect to %s:%d", host.c_str(), port);
+        return connection;
+    }
     int error = 0;
     connection->sock = platform::socket_create(error);
     if (connection->sock < 0) {
@@ -138,6 +143,7 @@ bool tcp_is_connected(const tcp_connection &connection) {
     return connection.sock != -1;
 }
 
+// The text is formatted whole, however long (a long URL or host name is sent as it is).
 void tcp_send_format(tcp_connection &connection, const char *format, ...) {
     va_list args;
     va_start(args, format);

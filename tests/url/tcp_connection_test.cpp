@@ -97,6 +97,15 @@ TEST(TcpOpen, ReportsAConnectionThatDidNotComeAbout) {
     EXPECT_FALSE(trove::tcp_is_connected(*trove::tcp_open("no-such-host.invalid", 80)));
 }
 
+TEST(TcpOpen, RefusesPortsOutsideTheRange) {
+    // 65536 + the port of a listening server would reach that server if it wrapped.
+    scripted_server server({[](peer &p) { p.send("hi\n"); }});
+    for (int32_t port : {0, -1, 65536 + server.port()}) {
+        EXPECT_FALSE(trove::tcp_is_connected(*trove::tcp_open("127.0.0.1", port))) << port;
+    }
+    EXPECT_TRUE(trove::tcp_is_connected(*trove::tcp_open("127.0.0.1", server.port())));
+}
+
 TEST(TcpOpen, ReadsAnAddressWithoutALookup) {
     // Each part is cut to its low 8 bits: 383 is 127 + 256.
     scripted_server server({[](peer &p) { p.send("hi\n"); }});
