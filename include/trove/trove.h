@@ -125,18 +125,18 @@ TRV_API int trv_traced_fclose(FILE *stream);
 /* ---- the shared block -------------------------------------------------------------- */
 
 typedef struct trv_table_status {
-    int number;        /* table number, 0 to 63 */
-    const char *name;  /* "TRV_HASH_CNF", ... */
-    uint32_t buckets;  /* 0 when the table is marked unusable */
+    int number;       /* table number, 0 to 63 */
+    const char *name; /* "TRV_HASH_CNF", ... */
+    uint32_t buckets; /* 0 when the table is marked unusable */
     uint32_t entries;
 } trv_table_status;
 
 typedef struct trv_block_status {
-    int exists;           /* the block is attached */
-    int created_here;     /* this process created it */
-    uint32_t size;        /* memory_size */
-    uint32_t used;        /* first_free_address */
-    int table_count;      /* entries used in tables[] */
+    int exists;       /* the block is attached */
+    int created_here; /* this process created it */
+    uint32_t size;    /* memory_size */
+    uint32_t used;    /* first_free_address */
+    int table_count;  /* entries used in tables[] */
     trv_table_status tables[64];
 } trv_block_status;
 

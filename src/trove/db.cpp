@@ -10,7 +10,9 @@ namespace trove {
 
 std::vector<std::string> db_dir_list;
 
-bool db_table_usable(hash_table table) { return table && hash_is_usable(table); }
+bool db_table_usable(hash_table table) {
+    return table && hash_is_usable(table);
+}
 
 namespace {
 
@@ -55,6 +57,8 @@ void trv_init_databases() {
     load_alias_files(trv_search_all(path, "aliases"));
 }
 
-void trv_db_restore_dir_list(const std::vector<std::string> &dirs) { db_dir_list = dirs; }
+void trv_db_restore_dir_list(const std::vector<std::string> &dirs) {
+    db_dir_list = dirs;
+}
 
 }  // namespace trove

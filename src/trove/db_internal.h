@@ -28,4 +28,3 @@ bool match(std::string_view file, std::string_view element);
 bool db_table_usable(hash_table table);
 
 }  // namespace trove
-

@@ -9,7 +9,9 @@ namespace trove {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 /// Names compare exactly: on this platform two spellings are two files. (The table's keys
 /// compare without regard to case, but every candidate is built from the name asked for and
@@ -109,8 +111,7 @@ bool match(std::string_view file, std::string_view element) {
 }
 
 std::optional<std::vector<std::string>> trv_db_search(std::string_view name_in,
-                                                      std::string_view element_in,
-                                                      bool find_all) {
+                                                      std::string_view element_in, bool find_all) {
     hash_table table = hash_get_table(TRV_HASH_DB);
     if (!db_table_usable(table)) {
         return std::nullopt;

@@ -56,8 +56,8 @@ void include_file(hash_table table, const std::string &file_name, unsigned line_
     }
     const std::optional<std::string> found = trv_search_first(fontmap_path, included, false);
     if (!found) {
-        trv_warning("%s:%u: Can't find fontname include file `%s'", file_name.c_str(),
-                    line_number, std::string(included).c_str());
+        trv_warning("%s:%u: Can't find fontname include file `%s'", file_name.c_str(), line_number,
+                    std::string(included).c_str());
         return;
     }
     if (std::find(files_being_read.begin(), files_being_read.end(), *found) !=

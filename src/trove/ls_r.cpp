@@ -11,7 +11,9 @@ namespace trove {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 struct ls_r_counts {
     unsigned entries = 0;
@@ -37,8 +39,8 @@ void report_load(const std::string &file_name, hash_table table, const ls_r_coun
     if (!trv_debugging(TRV_DEBUG_HASH)) {
         return;
     }
-    trv_trace("%s: %u entries in %d directories (%d hidden).\n", file_name.c_str(),
-              counts.entries, counts.directories, counts.hidden);
+    trv_trace("%s: %u entries in %d directories (%d hidden).\n", file_name.c_str(), counts.entries,
+              counts.directories, counts.hidden);
     trv_trace("ls-R hash table:");
     hash_print(table, true);
 }

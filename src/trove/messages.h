@@ -15,7 +15,9 @@ extern std::string trv_invocation_name;
 /// The client's name ("metrix"); qualifies configuration variables.
 extern std::string trv_program_name;
 
-inline bool trv_debugging(uint32_t flag) { return (trv_debug & 0xff & flag) != 0; }
+inline bool trv_debugging(uint32_t flag) {
+    return (trv_debug & 0xff & flag) != 0;
+}
 
 /// "<invocation>: fatal: " + text + ".\n" on stderr, exit status 1.
 [[noreturn]] void trv_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -29,5 +31,4 @@ void trv_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace trove
 
-#define TRV_ASSERT(module, cond) \
-    ((cond) ? (void)0 : ::trove::trv_assertion_failed(module, #cond))
+#define TRV_ASSERT(module, cond) ((cond) ? (void)0 : ::trove::trv_assertion_failed(module, #cond))

@@ -64,8 +64,9 @@ struct ls_r_writer {
             platform::fs_result::ok) {
             return;
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
+        std::sort(
+            entries.begin(), entries.end(),
+            [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
         std::fprintf(out, first_block ? "%s:\n" : "\n%s:\n", label.c_str());
         first_block = false;
         std::vector<std::string> subdirectories;

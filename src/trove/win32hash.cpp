@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/shared_block.h"
 #include "trove/db.h"

@@ -26,7 +26,9 @@ std::vector<char *> c_strings(const std::vector<std::string> &texts) {
     return out;
 }
 
-int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+int exit_status(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
 
 pid_t spawn(const std::string &program, const std::vector<std::string> &args,
             const std::vector<std::string> &env, int in[2], int out[2], int err[2]) {
@@ -128,8 +130,7 @@ std::string built_program(const std::string &name) {
     return std::string(TROVE_TEST_BIN_DIR) + "/" + name;
 }
 
-background_child::background_child(const std::string &program,
-                                   const std::vector<std::string> &args,
+background_child::background_child(const std::string &program, const std::vector<std::string> &args,
                                    const std::vector<std::string> &env) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) {

@@ -26,7 +26,7 @@ std::string built_program(const std::string &name);
 
 /// A child that keeps running until stop(): holds what it opened (the shared block) meanwhile.
 class background_child {
-public:
+  public:
     background_child(const std::string &program, const std::vector<std::string> &args,
                      const std::vector<std::string> &env);
     ~background_child();
@@ -38,7 +38,7 @@ public:
     /// Closes its standard input and waits for it; the exit status.
     int stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
@@ -46,7 +46,7 @@ private:
 
 /// A temporary directory, removed with everything in it.
 class temp_tree {
-public:
+  public:
     explicit temp_tree(const std::string &prefix = "trove-test");
     ~temp_tree();
     temp_tree(const temp_tree &) = delete;
@@ -59,7 +59,7 @@ public:
     std::string mkdir(const std::string &relative) const;
     std::string read(const std::string &relative) const;
 
-private:
+  private:
     std::string root_;
 };
 

@@ -49,9 +49,8 @@ TEST_P(DbHidden, FindsComponentsThatBeginWithADot) {
 INSTANTIATE_TEST_SUITE_P(Lines, DbHidden,
                          testing::Values(hidden_case{"./fonts/.cache:", true},
                                          hidden_case{"/tex/.git:", true},
-                                         hidden_case{"./.git:", true},
-                                         hidden_case{".:", false}, hidden_case{"./:", false},
-                                         hidden_case{"./fonts:", false},
+                                         hidden_case{"./.git:", true}, hidden_case{".:", false},
+                                         hidden_case{"./:", false}, hidden_case{"./fonts:", false},
                                          hidden_case{"./fonts/a.b:", false}));
 
 }  // namespace

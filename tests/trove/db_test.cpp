@@ -14,7 +14,7 @@ namespace {
 using test_support::run_result;
 
 class Databases : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree_.write("cnf/texmf.cnf", "TEXMF = " + texmf() + "\nTEXMFDBS = $TEXMF\n" +
                                          "TFMFONTS = $TEXMF//\n" +
@@ -74,8 +74,8 @@ TEST_F(Databases, MkdbReplacesTheDatabaseAndLeavesNoTemporaryFile) {
 TEST_F(Databases, MkdbOfAMissingDirectoryFails) {
     const run_result r = trove({"mkdb", tree_.path("nowhere")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "trove: can't write " + tree_.path("nowhere") +
-                         "/ls-R: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "trove: can't write " + tree_.path("nowhere") + "/ls-R: No such file or directory\n");
 }
 
 TEST_F(Databases, MkdbWithoutArgumentsWritesEveryTreeOfTheDatabasePath) {
@@ -127,7 +127,8 @@ TEST_F(Databases, DoubleBangElementsAreSearchedOnlyThroughTheirDatabase) {
     const std::vector<std::string> only_db{"TFMFONTS=!!" + texmf() + "//"};
     EXPECT_EQ(trove({"find", "--format", "tfm", "listed.tfm"}, only_db).out,
               texmf() + "/listed.tfm\n");
-    EXPECT_EQ(trove({"find", "--format", "tfm", "--must-exist", "unlisted.tfm"}, only_db).status, 1);
+    EXPECT_EQ(trove({"find", "--format", "tfm", "--must-exist", "unlisted.tfm"}, only_db).status,
+              1);
     // Without a database covering it, such an element yields nothing either.
     std::filesystem::remove(tree_.path("texmf/ls-R"));
     new_block();
@@ -139,8 +140,9 @@ TEST_F(Databases, ADatabaseOfHiddenDirectoriesOnlyIsNotUsed) {
     const std::string on_disk = file("a/x.tfm");
     const run_result r = trove({"find", "--format", "tfm", "x.tfm"}, {"TROVE_DEBUG=2"});
     EXPECT_EQ(r.out, on_disk + "\n");
-    const std::string warnings = "warning: trove: No usable entries in " + texmf() +
-                                 "/ls-R.\nwarning: trove: See the manual for how to generate ls-R.\n";
+    const std::string warnings =
+        "warning: trove: No usable entries in " + texmf() +
+        "/ls-R.\nwarning: trove: See the manual for how to generate ls-R.\n";
     EXPECT_NE(r.err.find(warnings), std::string::npos) << r.err;
 }
 
@@ -202,17 +204,16 @@ TEST_F(FontAliases, MalformedLinesGiveWarningsWithTheirLineNumbers) {
                                         "cmr10 % the real font\ninclude\ninclude missing.map\n"
                                         "a b % c % d\n");
     const run_result r = trove({"find", "--format", "tfm", "nothing.tfm"});
-    EXPECT_EQ(r.err, "warning: " + map + ":1: Fontname alias missing for filename `cmr10'.\n" +
-                         "warning: " + map +
-                         ":2: Filename argument for include directive missing.\n" +
-                         "warning: " + map +
-                         ":3: Can't find fontname include file `missing.map'.\n");
+    EXPECT_EQ(r.err,
+              "warning: " + map + ":1: Fontname alias missing for filename `cmr10'.\n" +
+                  "warning: " + map + ":2: Filename argument for include directive missing.\n" +
+                  "warning: " + map + ":3: Can't find fontname include file `missing.map'.\n");
 }
 
 TEST_F(FontAliases, IncludedFilesAreReadInPlaceAndASelfIncludeIsRefused) {
     const std::string real = file("fonts/inner.tfm");
-    const std::string map = tree_.write("texmf/fontname/texfonts.map",
-                                        "include more.map\nouter shared\n");
+    const std::string map =
+        tree_.write("texmf/fontname/texfonts.map", "include more.map\nouter shared\n");
     const std::string more = tree_.write("texmf/fontname/more.map",
                                          "inner shared\ninclude texfonts.map\ninclude more.map\n");
     const run_result r = trove({"find", "--format", "tfm", "shared.tfm"});

@@ -207,9 +207,9 @@ TEST_F(HashProcesses, ASecondProcessReusesTheTablesOfARunningFirst) {
 TEST_F(HashProcesses, InsertionsOfSeveralProcessesUnderOneKeyKeepTheirOrder) {
     // The first process remembers where it last appended; the second appends behind that.
     child first(dir_, env(),
-                {"init", "create", "0", "751", "insert", "0", "k", "a1", "done", "ready",
-                 file("a.ready"), "wait", file("a.go"), "insert", "0", "k", "a2", "lookup", "0",
-                 "k"});
+                {"init", "create", "0",     "751",           "insert", "0",          "k",
+                 "a1",   "done",   "ready", file("a.ready"), "wait",   file("a.go"), "insert",
+                 "0",    "k",      "a2",    "lookup",        "0",      "k"});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     EXPECT_EQ(run({"init", "insert", "0", "k", "b1", "done"}).status, 0);
     release("a");
@@ -323,8 +323,8 @@ TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorLeavesTheLockToTheNextAtOnce)
               0u)
         << dying.err;
     // Told at once that the owner is gone: a short time-out fails the test if it must wait.
-    outcome next = run({"timeout", "3000", "init", "has", "0", "ensure", "0", "k", "fresh",
-                        "done", "lookup", "0", "k"});
+    outcome next = run({"timeout", "3000", "init", "has", "0", "ensure", "0", "k", "fresh", "done",
+                        "lookup", "0", "k"});
     EXPECT_EQ(next.status, 0);
     EXPECT_EQ(next.err, abandoned_warning);
     EXPECT_EQ(next.out, "table 0 absent\nloaded\nk=fresh\n");
