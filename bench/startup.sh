@@ -28,15 +28,19 @@ done
 "$trove" var TEXMF >/dev/null
 
 if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 100 --runs 2000 --export-json "$work/times.json" \
-    /bin/true "$trove var TEXMF" >&2
-  # Judged on medians: a busy machine's outliers move the means more than the costs do.
-  ratio=$(python3 -c 'import json,sys
-r=json.load(open(sys.argv[1]))["results"]
-t,v=r[0]["median"],r[1]["median"]
-m=r[1]["mean"]/r[0]["mean"]
-print("median: true %.3f ms, trove var TEXMF %.3f ms, ratio %.2f; mean ratio %.2f" % (t*1e3, v*1e3, v/t, m))
-print("%.2f" % (v/t), file=sys.stderr)' "$work/times.json" 2>"$work/ratio")
+  # Several short rounds, each timing both programs, judged on the median of the rounds'
+  # ratios of medians: a busy machine's load moves between rounds more than within one.
+  for round in 1 2 3 4 5; do
+    hyperfine -N --warmup 50 --runs 400 --export-json "$work/round$round.json" \
+      /bin/true "$trove var TEXMF" >/dev/null 2>&1
+  done
+  ratio=$(python3 -c 'import json,sys,statistics as st
+rounds=[json.load(open(f))["results"] for f in sys.argv[1:]]
+t=st.median(r[0]["median"] for r in rounds)
+v=st.median(r[1]["median"] for r in rounds)
+q=st.median(r[1]["median"]/r[0]["median"] for r in rounds)
+print("true %.3f ms, trove var TEXMF %.3f ms (medians of 5 rounds of 400 runs), ratio %.2f" % (t*1e3, v*1e3, q))
+print("%.2f" % q, file=sys.stderr)' "$work"/round*.json 2>"$work/ratio")
 else
   runs=2000
   time_of() {
