@@ -29,7 +29,7 @@ bench: deps release
 	@scripts/bench.sh build/release
 
 # The Debian package, from a release build of its own installed into /usr.
-package:
+package: deps
 	@cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DTROVE_BUILD_TESTS=OFF -DTROVE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build build/package -j $(JOBS)
