@@ -199,15 +199,17 @@ const std::string &trv_init_format(trv_file_format format) {
 
 namespace {
 
+/// Read once per process. Plain state rather than a guarded static: the lookup may end in a
+/// search of its own, which must not find an initialisation in progress.
+std::optional<bool> multiple_suffixes;
+
 bool multiple_suffixes_allowed() {
-    static const bool allowed = [] {
+    if (!multiple_suffixes) {
         auto value = trv_variable_value("allow_multiple_suffixes");
-        if (!value || value->empty())
-            return true;
-        char first = (*value)[0];
-        return first != 'f' && first != 'n' && first != '0';
-    }();
-    return allowed;
+        char first = value && !value->empty() ? (*value)[0] : '\0';
+        multiple_suffixes = first != 'f' && first != 'n' && first != '0';
+    }
+    return *multiple_suffixes;
 }
 
 char ascii_lower(char c) {
