@@ -48,3 +48,15 @@ if [ -x "$bin/metrix" ]; then
   show metrix sample
   ls -l "$work"
 fi
+
+# A real font: Nimbus Roman of Debian's fonts-urw-base35 (make demo installs it), made
+# into a TFM file and a virtual font with small capitals; the map line is printed.
+urw=/usr/share/fonts/type1/urw-base35
+if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
+  echo "# Nimbus Roman, found along AFMFONTS, with small capitals in a virtual font:"
+  export AFMFONTS="$urw"
+  show metrix NimbusRoman-Regular -V nimbussc nimbus
+  ls -l nimbus.tfm nimbussc.vpl
+  echo "# The start of nimbussc.vpl (turn it into a virtual font with vptovf):"
+  sed -n '1,12p' nimbussc.vpl
+fi
