@@ -3,15 +3,13 @@
 include(CMakePackageConfigHelpers)
 
 set_target_properties(libtrove PROPERTIES EXPORT_NAME trove)
-# The programs find libtrove beside them from any prefix the tree is installed or copied to;
-# in /usr the loader's own directories already hold it.
+# The programs find libtrove relative to themselves, so that an install into any prefix
+# runs without LD_LIBRARY_PATH, whatever prefix the build was configured for.
 set(installed_programs)
 foreach(program metrix trove_tool)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
-    if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-      set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    endif()
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   endif()
 endforeach()
 
@@ -76,7 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION tex)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The system Internet library is loaded only when a download is asked for; the fonts are
-# the ones the shipped texmf.cnf points at first.
+# the ones the shipped texmf.cnf points the AFM path at.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, fonts-urw-base35")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
