@@ -8,7 +8,8 @@ command -v man >/dev/null || fail "man is missing: install man-db (scripts/deps)
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-man.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-LC_ALL=C.UTF-8 groff -man -wall -z -Tutf8 "$page" 2>"$work/groff" ||
+# -ww is every warning, -wall's set and undefined macros, strings and registers too.
+LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$page" 2>"$work/groff" ||
   fail "groff failed on $page: $(cat "$work/groff")"
 expect_eq "groff's warnings for $page" "$(cat "$work/groff")" ""
 
