@@ -162,6 +162,16 @@ bool has_suffix(std::string_view name) {
            name.find_first_of("/\\", dot) == std::string_view::npos;
 }
 
+std::string default_tfm_name(const std::string &afm_name) {
+    // Beside a URL no file can be written: the TFM file of a downloaded AFM goes into the
+    // current directory, under the URL's last component.
+    const bool url = afm_name.starts_with("http://") || afm_name.starts_with("ftp://");
+    if (!url) {
+        return afm_name;
+    }
+    return afm_name.substr(afm_name.find_last_of('/') + 1);
+}
+
 std::string output_base_of(std::string_view tfm_name) {
     if (tfm_name.ends_with(".tfm"))
         tfm_name.remove_suffix(4);
@@ -195,7 +205,7 @@ std::FILE *parse_args(int argc, char **argv) {
     std::FILE *afm = open_afm();
     if (argc - rest > 1)
         conv_error("! need at most two non-option arguments");
-    open_tfm(argc - rest == 1 ? std::string(argv[rest]) : options.afm_name);
+    open_tfm(argc - rest == 1 ? std::string(argv[rest]) : default_tfm_name(options.afm_name));
     return afm;
 }
 

@@ -5,6 +5,7 @@
 
 #include "trove/messages.h"
 #include "url/fetch.h"
+#include "url/url_stream.h"
 
 namespace trove {
 
@@ -28,7 +29,8 @@ unsigned long stream_identity(const std::FILE *stream) {
 #pragma GCC diagnostic pop
 
 std::FILE *open_url(const char *name, const char *mode) {
-    std::fprintf(stderr, "Downloading %s\n", name);
+    // A password in the URL is not shown.
+    std::fprintf(stderr, "Downloading %s\n", url_for_display(name).c_str());
     const auto local = trv_fetch_url(name);
     if (!local) {
         return nullptr;
@@ -41,7 +43,8 @@ std::FILE *open_url(const char *name, const char *mode) {
 std::FILE *trv_traced_fopen(const char *name, const char *mode) {
     std::FILE *stream = is_url(name) ? open_url(name, mode) : std::fopen(name, mode);
     if (trv_debugging(TRV_DEBUG_FOPEN)) {
-        trv_trace("fopen(%s, %s) => 0x%lx\n", name, mode, stream_identity(stream));
+        const std::string shown = is_url(name) ? url_for_display(name) : std::string(name);
+        trv_trace("fopen(%s, %s) => 0x%lx\n", shown.c_str(), mode, stream_identity(stream));
     }
     return stream;
 }

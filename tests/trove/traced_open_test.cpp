@@ -150,6 +150,15 @@ TEST_F(TracedOpen, EveryOpenOfAUrlAnnouncesTheDownload) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), once + once);
 }
 
+TEST_F(TracedOpen, APasswordInAUrlIsShownMasked) {
+    const std::string url = "http://user:secret@127.0.0.1:1/font.afm";
+    const std::string shown = "http://user:****@127.0.0.1:1/font.afm";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(trv_traced_fopen(url.c_str(), "r"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Downloading " + shown + "\ntrvdebug:fopen(" + shown + ", r) => 0x0\n");
+}
+
 // Serves one fixed HTTP answer to every connection on 127.0.0.1, counting the requests, and
 // stops waiting after a few seconds so that a test can never hang on it.
 class local_http_server {
