@@ -1,6 +1,7 @@
 // The trove command, run as a child process on a configuration of its own.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,15 +50,29 @@ class command_tree {
     run_result run(const std::vector<std::string> &args,
                    const std::vector<std::string> &extra_env = {},
                    const std::string &cnf_dir = "cnf") const {
-        std::vector<std::string> env = {
-            "PATH=/usr/bin:/bin", "HOME=" + root_, "TEXMFCNF=" + path(cnf_dir),
-            "TROVE_SHM_NAME=trove-cmd-test-" + std::to_string(getpid()) + "-" +
-                std::to_string(++runs_)};
+        // A name of this run alone, so that no block left by an earlier run is reused.
+        std::string block = "trove-cmd-" + std::to_string(getpid()) + "-" +
+                            std::to_string(++runs_) + "-" + root_.substr(root_.size() - 6);
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + root_,
+                                        "TEXMFCNF=" + path(cnf_dir), "TROVE_SHM_NAME=" + block};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        return run_program(std::string(TROVE_TEST_BIN_DIR) + "/trove", args, env);
+        auto result = run_program(std::string(TROVE_TEST_BIN_DIR) + "/trove", args, env);
+        remove_blocks(block);
+        return result;
     }
 
   private:
+    /// Removes the shared objects named after base, should the program have left any.
+    static void remove_blocks(const std::string &base) {
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+                (name[base.size()] == '.' || name[base.size()] == '_')) {
+                shm_unlink(("/" + name).c_str());
+            }
+        }
+    }
     static run_result run_program(const std::string &program, const std::vector<std::string> &args,
                                   const std::vector<std::string> &env);
     std::string root_;

@@ -188,7 +188,7 @@ TEST(Cnf, SecondProcessReusesTheTablesWithoutReadingFiles) {
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
-    std::string shm = "trove-fmt-reuse-" + std::to_string(getpid());
+    std::string shm = formats_test::unique_block_name();
     pid_t holder = fork();
     if (holder == 0) {
         alarm(60);
@@ -207,6 +207,7 @@ TEST(Cnf, SecondProcessReusesTheTablesWithoutReadingFiles) {
                             [] { return print_values("metrix", {"X"}); });
     (void)!write(done[1], &byte, 1);
     EXPECT_EQ(formats_test::wait_status(holder), 0);
+    formats_test::remove_blocks(shm);
     for (int fd : {ready[0], ready[1], done[0], done[1]})
         close(fd);
     EXPECT_EQ(result.out, "X=shared\n");

@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +97,29 @@ inline int wait_status(pid_t pid) {
     return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
 }
 
+/// A shared-block name no earlier run can have left behind: a block that a child ended by
+/// a signal never removes would otherwise be reused, configuration and all, by a later child
+/// that happens to get the same name.
+inline std::string unique_block_name() {
+    static unsigned counter = 0;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return "trove-fmt-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+           std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+/// Removes the shared block and lock objects named after base, whatever became of the
+/// processes that held them.
+inline void remove_blocks(const std::string &base) {
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+            (name[base.size()] == '.' || name[base.size()] == '_')) {
+            shm_unlink(("/" + name).c_str());
+        }
+    }
+}
+
 /// Runs body in a forked child with its own shared block and the given environment; the
 /// body's result is the exit status. The child is stopped after a minute at most.
 inline outcome run_child(const std::vector<std::pair<std::string, std::string>> &env,
@@ -102,6 +127,7 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         return {};
+    std::string block = unique_block_name();
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -109,8 +135,7 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        std::string shm = "trove-fmt-test-" + std::to_string(getpid());
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+        setenv("TROVE_SHM_NAME", block.c_str(), 1);
         for (const char *name : {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TEXMFCNF", "TRV_DOT"}) {
             unsetenv(name);
         }
@@ -127,6 +152,7 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
     std::string *texts[2] = {&result.out, &result.err};
     drain(fds, texts);
     result.status = wait_status(pid);
+    remove_blocks(block);
     return result;
 }
 
