@@ -9,7 +9,7 @@ failed=0
 for script in "$here"/bench/*.sh; do
   [ -f "$script" ] || continue
   echo "== $(basename "$script")"
-  sh "$script" "$build" || failed=1
+  "$script" "$build" || failed=1
 done
 for program in "$build"/bench/*_bench; do
   [ -x "$program" ] || continue
