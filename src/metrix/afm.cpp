@@ -1,12 +1,14 @@
 // The AFM reader, the converter's message routine and the shared line and token machinery.
 #include "metrix/afm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "trove/trove.h"
 
@@ -34,6 +36,9 @@ void conv_error(std::string_view message) {
 }
 
 int transform(int x, int y) {
+    // The factors of most conversions leave every value as it is.
+    if (options.efactor == 1.0f && options.slant == 0.0f)
+        return x;
     double v = x * static_cast<double>(options.efactor) + y * static_cast<double>(options.slant);
     double rounded = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
     // NaN fails both comparisons and is refused with the huge values.
@@ -43,16 +48,24 @@ int transform(int x, int y) {
     return static_cast<int>(rounded);
 }
 
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
 std::optional<int> parse_int(std::string_view text, bool &out_of_range) {
     out_of_range = false;
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+    if (i == text.size() || !is_digit(text[i]))
         return {};
     int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < text.size() && is_digit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > int64_t{INT_MAX} + 1)
             out_of_range = true;
@@ -120,40 +133,126 @@ std::optional<float> parse_real(std::string_view text) {
 
 // ---- lines and tokens -------------------------------------------------------------------------
 
+namespace {
+
+// The input is read in large blocks rather than a character at a time: the lines of a large
+// AFM file are the bulk of a conversion's work. Carriage returns and zero bytes are rare, so
+// their next positions are found once per block instead of once per line.
+class line_source {
+  public:
+    void reset(std::FILE *stream) {
+        stream_ = stream;
+        pos_ = end_ = 0;
+        at_end_ = false;
+        next_cr_ = next_zero_ = 0;
+    }
+    std::FILE *stream() const { return stream_; }
+
+    /// Copies the next line into line_buffer and returns its length with the terminator, 0 at
+    /// the end of input; -1 (with the first max_line_chars copied) when it is too long.
+    /// `shown` is the part before any zero byte, the line as every later step sees it.
+    int next_line(size_t &shown) {
+        // A whole line with its CR LF, so that the terminator is seen without another read.
+        fill(max_line_chars + 2);
+        int length = line_length();
+        size_t copied = length < 0 ? size_t{max_line_chars} : static_cast<size_t>(length);
+        std::memcpy(line_buffer.data(), bytes_.data() + pos_, copied);
+        line_buffer[copied] = '\0';
+        if (next_zero_ < pos_ + copied) {
+            shown = next_zero_ - pos_;
+        } else {
+            shown = copied;
+        }
+        if (length > 0)
+            advance(copied);
+        return length;
+    }
+
+  private:
+    static constexpr size_t block = size_t{1} << 16;
+
+    size_t find(char c, size_t from) const {
+        const void *at = std::memchr(bytes_.data() + from, c, end_ - from);
+        return at ? static_cast<size_t>(static_cast<const char *>(at) - bytes_.data()) : end_;
+    }
+
+    // Makes `want` bytes available after pos_, or all that is left of the input.
+    void fill(size_t want) {
+        if (end_ - pos_ >= want || at_end_)
+            return;
+        std::memmove(bytes_.data(), bytes_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+        while (end_ < want && !at_end_) {
+            size_t n = std::fread(bytes_.data() + end_, 1, bytes_.size() - end_, stream_);
+            end_ += n;
+            at_end_ = n == 0;
+        }
+        next_cr_ = find('\r', 0);
+        next_zero_ = find('\0', 0);
+    }
+
+    void advance(size_t length) {
+        pos_ += length;
+        if (next_cr_ < pos_)
+            next_cr_ = find('\r', pos_);
+        if (next_zero_ < pos_)
+            next_zero_ = find('\0', pos_);
+    }
+
+    // The length of the line at pos_ with its terminator (CR, LF or CR LF), or of all that is
+    // left when none comes; -1 when more than max_line_chars come before the terminator.
+    int line_length() const {
+        const char *p = bytes_.data() + pos_;
+        size_t avail = end_ - pos_;
+        size_t limit = std::min(avail, size_t{max_line_chars});
+        const void *lf = std::memchr(p, '\n', limit);
+        size_t n = lf ? static_cast<size_t>(static_cast<const char *>(lf) - p) : limit;
+        n = std::min(n, next_cr_ - pos_);
+        if (n == limit)
+            return avail > limit ? -1 : static_cast<int>(n);
+        if (p[n] == '\r' && n + 1 < avail && p[n + 1] == '\n')
+            ++n;
+        return static_cast<int>(n + 1);
+    }
+
+    std::FILE *stream_ = nullptr;
+    std::vector<char> bytes_ = std::vector<char>(block);
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool at_end_ = false;
+    size_t next_cr_ = 0;    // the first carriage return at or after pos_, or end_
+    size_t next_zero_ = 0;  // the first zero byte at or after pos_, or end_
+};
+
+line_source source;
+
+}  // namespace
+
 void reset_reader_state() {
     line_buffer.fill('\0');
     line_record.clear();
     scan_pos = no_scan;
-    input_stream = nullptr;
+    set_input(nullptr);
+}
+
+void set_input(std::FILE *stream) {
+    input_stream = stream;
+    source.reset(stream);
 }
 
 bool read_line() {
     scan_pos = 0;
-    int stored = 0;
-    int c = 0;
-    while ((c = std::getc(input_stream)) != EOF) {
-        if (stored == max_line_chars) {
-            line_buffer[stored] = '\0';
-            conv_error("! input line too long; perhaps input file is malformed?");
-        }
-        line_buffer[stored++] = static_cast<char>(c);
-        if (c == '\r') {
-            int next = std::getc(input_stream);
-            if (next == '\n') {
-                line_buffer[stored++] = '\n';
-            } else if (next != EOF) {
-                std::ungetc(next, input_stream);
-            }
-            break;
-        }
-        if (c == '\n')
-            break;
-    }
-    line_buffer[stored] = '\0';
+    if (source.stream() != input_stream)
+        source.reset(input_stream);
+    size_t shown = 0;
+    int length = source.next_line(shown);
+    if (length < 0)
+        conv_error("! input line too long; perhaps input file is malformed?");
     // The end of input keeps the last line as context for the messages of later steps.
-    if (stored == 0)
+    if (length <= 0)
         return false;
-    line_record = line_buffer.data();
+    line_record.assign(line_buffer.data(), shown);
     return true;
 }
 
@@ -170,7 +269,7 @@ std::string_view next_token() {
         return {};
     char *start = line_buffer.data() + scan_pos;
     char *p = start;
-    while (*p != '\0' && !is_separator(*p))
+    while (!is_separator(*p))  // the terminating zero is a separator too
         ++p;
     std::string_view token(start, static_cast<size_t>(p - start));
     if (*p != '\0')
@@ -189,8 +288,17 @@ void expect_token(std::string_view text) {
 }
 
 int integer_token() {
+    std::string_view token = next_token();
+    // Most numbers have a few digits: read those without the overflow checks.
+    size_t sign = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+    int small = 0;
+    size_t i = sign;
+    for (; i < token.size() && i < sign + 9 && is_digit(token[i]); ++i)
+        small = small * 10 + (token[i] - '0');
+    if (i > sign && (i == token.size() || !is_digit(token[i])))
+        return token[0] == '-' ? -small : small;
     bool out_of_range = false;
-    std::optional<int> value = parse_int(next_token(), out_of_range);
+    std::optional<int> value = parse_int(token, out_of_range);
     if (out_of_range)
         conv_error("! integer out of range");
     if (!value)
@@ -255,10 +363,9 @@ void read_kern_line() {
         conv_error("kern char not found");
         return;
     }
-    kern_entry kern;
-    kern.successor = std::string(next_token());
-    kern.amount = transform(integer_token(), 0);
-    left->kerns.push_front(std::move(kern));
+    std::string_view successor = next_token();
+    int amount = transform(integer_token(), 0);
+    left->kerns.emplace_front(successor, amount);
 }
 
 // "CC" name count ";" then count groups "PCC" part dx dy ";"
@@ -297,7 +404,12 @@ void read_italic_angle() {
 
 void read_afm_line() {
     std::string_view keyword = next_token();
-    if (keyword == "FontName") {
+    // The keywords are distinct, so testing the most frequent first changes nothing else.
+    if (keyword == "KPX") {
+        read_kern_line();
+    } else if (keyword == "C") {
+        read_char_line();
+    } else if (keyword == "FontName") {
         font_name = std::string(next_token());
     } else if (keyword == "ItalicAngle") {
         read_italic_angle();
@@ -305,10 +417,6 @@ void read_afm_line() {
         fixed_pitch = at_scan() == 't' || at_scan() == 'T';
     } else if (keyword == "XHeight") {
         x_height = integer_token();
-    } else if (keyword == "C") {
-        read_char_line();
-    } else if (keyword == "KPX") {
-        read_kern_line();
     } else if (keyword == "CC") {
         read_composite_line();
     } else if (keyword == "EncodingScheme") {
@@ -319,13 +427,13 @@ void read_afm_line() {
 }  // namespace
 
 void read_afm(std::FILE *stream) {
-    input_stream = stream;
+    set_input(stream);
     adobe_char &boundary = *new_char();
     name_char(boundary, "||");
     while (read_line())
         read_afm_line();
     trv_traced_fclose(input_stream);
-    input_stream = nullptr;
+    set_input(nullptr);
 }
 
 }  // namespace metrix

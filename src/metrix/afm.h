@@ -24,10 +24,13 @@ extern std::string line_record;
 extern int scan_pos;
 inline constexpr int no_scan = -1;
 /// The input stream being read: the AFM file, then each encoding file; nullptr between them.
+/// read_line reads it ahead in blocks: give it a new stream through set_input.
 extern std::FILE *input_stream;
 
 /// Forgets the current line and input (tests run many conversions per process).
 void reset_reader_state();
+/// Makes `stream` (or none) the input, forgetting what was read ahead of the previous one.
+void set_input(std::FILE *stream);
 /// Reads the next line of input_stream; false only at the end of input with nothing read.
 bool read_line();
 /// Makes `text` the current line, as if read (the built-in LIGKERN lines).

@@ -138,13 +138,13 @@ void read_trailing_comments() {
 }
 
 void read_encoding_file(const std::string &file, encoding_vector &vector) {
-    input_stream = trv_open_file(file.c_str(), TRV_FMT_PS_HEADER);
+    set_input(trv_open_file(file.c_str(), TRV_FMT_PS_HEADER));
     check_not_output(input_stream);
     scan_pos = no_scan;
     read_vector(vector);
     read_trailing_comments();
     trv_traced_fclose(input_stream);
-    input_stream = nullptr;
+    set_input(nullptr);
     if (!ignore_ligkern && !ligkern_seen)
         apply_builtin_ligkern();
 }

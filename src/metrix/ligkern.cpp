@@ -169,21 +169,27 @@ void parse_ligkern(int comment) {
 }
 
 void remove_kerns(std::string_view left, std::string_view right, adobe_char *character) {
-    if (character == nullptr) {
-        if (left == "*") {
+    if (character == nullptr && left == "*") {
+        if (right == "*") {
             for (adobe_char *c : char_list)
-                remove_kerns(left, right, c);
+                c->kerns.clear();
             return;
         }
-        character = lookup_char(left);
-        if (character == nullptr)
-            return;
+        // One pass that skips at once every character without such a successor.
+        uint64_t bit = kern_list::summary_bit(right);
+        for (adobe_char *c : char_list)
+            c->kerns.remove_successor(right, bit);
+        return;
     }
+    if (character == nullptr)
+        character = lookup_char(left);
+    if (character == nullptr)
+        return;
     if (right == "*") {
         character->kerns.clear();
         return;
     }
-    std::erase_if(character->kerns, [&](const kern_entry &k) { return k.successor == right; });
+    character->kerns.remove_successor(right, kern_list::summary_bit(right));
 }
 
 void add_kern_like(std::string_view left, std::string_view right) {

@@ -2,8 +2,7 @@
 #include "metrix/model.h"
 
 #include <algorithm>
-#include <functional>
-#include <unordered_map>
+#include <cstdint>
 
 #include "metrix/afm.h"
 #include "metrix/ligkern.h"
@@ -31,21 +30,97 @@ double slant_value = 0.0;
 
 namespace {
 
-// Records live here so that reordering char_list never moves them.
-std::deque<adobe_char> char_store;
-
-struct name_hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// Keeps an object to the end of the process without destroying it at exit: the converter
+// frees nothing before it ends, and taking a large font apart costs more than converting it.
+template <class T>
+union never_destroyed {
+    T value;
+    never_destroyed() : value() {}
+    ~never_destroyed() {}
 };
 
-// Name to the first character of that name in char_list order.
-std::unordered_map<std::string, adobe_char *, name_hash, std::equal_to<>> char_index;
+// Records live here so that reordering char_list never moves them.
+never_destroyed<std::deque<adobe_char>> char_store;
+
+// FNV-1a: glyph names are short, and a byte-wise hash of them costs a few multiplications.
+uint64_t name_hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+struct name_slot {
+    uint64_t hash = 0;
+    adobe_char *character = nullptr;  ///< none: an empty slot
+};
+
+// Name to the first character of that name in char_list order: open addressing over the
+// records themselves, which hold the names, so that building it copies no name.
+class name_index {
+  public:
+    adobe_char *find(std::string_view name) {
+        // Kern pairs come grouped by their left character: most lookups repeat the last one.
+        if (last_ != nullptr && last_->name == name)
+            return last_;
+        const slot &s = slots_.empty() ? empty_slot : slots_[position(name, name_hash(name))];
+        if (s.character != nullptr)
+            last_ = s.character;
+        return s.character;
+    }
+    // Makes `c` the answer for its name; with `replace` off only where there is none yet.
+    void insert(adobe_char *c, bool replace) {
+        last_ = nullptr;
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        uint64_t hash = name_hash(c->name);
+        slot &s = slots_[position(c->name, hash)];
+        if (s.character == nullptr) {
+            s = slot{hash, c};
+            ++used_;
+        } else if (replace) {
+            s.character = c;
+        }
+    }
+    void clear() {
+        slots_.clear();
+        used_ = 0;
+        last_ = nullptr;
+    }
+
+  private:
+    using slot = name_slot;
+    static constexpr slot empty_slot{};
+
+    // The slot holding `name`, or the empty slot where it would go.
+    size_t position(std::string_view name, uint64_t hash) const {
+        size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const slot &s = slots_[i];
+            if (s.character == nullptr || (s.hash == hash && s.character->name == name))
+                return i;
+        }
+    }
+    void grow() {
+        std::vector<slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const slot &s : old) {
+            if (s.character != nullptr)
+                slots_[position(s.character->name, s.hash)] = s;
+        }
+    }
+
+    std::vector<slot> slots_;  // a power of two in size, at most half full
+    size_t used_ = 0;
+    adobe_char *last_ = nullptr;
+};
+
+never_destroyed<name_index> char_index;
 
 }  // namespace
 
 adobe_char *new_char() {
-    adobe_char *c = &char_store.emplace_back();
+    adobe_char *c = &char_store.value.emplace_back();
     char_list.push_front(c);
     return c;
 }
@@ -53,19 +128,18 @@ adobe_char *new_char() {
 void name_char(adobe_char &character, std::string name) {
     character.name = std::move(name);
     // The newest character stands first in the list, so it shadows older namesakes.
-    char_index.insert_or_assign(character.name, &character);
+    char_index.value.insert(&character, true);
 }
 
 adobe_char *lookup_char(std::string_view name) {
-    auto found = char_index.find(name);
-    return found == char_index.end() ? nullptr : found->second;
+    return char_index.value.find(name);
 }
 
 void rebuild_char_index() {
-    char_index.clear();
+    char_index.value.clear();
     for (adobe_char *c : char_list) {
         if (!c->name.empty())
-            char_index.try_emplace(c->name, c);
+            char_index.value.insert(c, false);
     }
 }
 
@@ -77,8 +151,8 @@ void reverse_char_list() {
 void reset_model() {
     options = conversion_options{};
     char_list.clear();
-    char_index.clear();
-    char_store.clear();
+    char_index.value.clear();
+    char_store.value.clear();
     adobe_by_code.fill(nullptr);
     font_name = "Unknown";
     coding_scheme = "Unspecified";

@@ -59,6 +59,58 @@ struct kern_entry {
     int amount = 0;  ///< already transformed
 };
 
+/// The kern pairs of one character, newest first, as one flat array: a large font has hundreds
+/// of thousands of them. It also keeps a summary of the successors' names, so that removing
+/// the pairs with one successor from every character skips most characters at once.
+class kern_list {
+  public:
+    using value_type = kern_entry;
+    using iterator = std::vector<kern_entry>::reverse_iterator;
+    using const_iterator = std::vector<kern_entry>::const_reverse_iterator;
+
+    iterator begin() { return items_.rbegin(); }
+    iterator end() { return items_.rend(); }
+    const_iterator begin() const { return items_.rbegin(); }
+    const_iterator end() const { return items_.rend(); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    kern_entry &front() { return items_.back(); }
+    const kern_entry &front() const { return items_.back(); }
+
+    void push_front(kern_entry kern) {
+        summary_ |= summary_bit(kern.successor);
+        items_.push_back(std::move(kern));
+    }
+    void emplace_front(std::string_view successor, int amount) {
+        summary_ |= summary_bit(successor);
+        items_.push_back(kern_entry{std::string(successor), amount});
+    }
+    void clear() {
+        items_.clear();
+        summary_ = 0;
+    }
+    /// Removes every pair whose successor is `name`, whose summary_bit is `bit`; the others
+    /// keep their order.
+    void remove_successor(std::string_view name, uint64_t bit) {
+        if ((summary_ & bit) != 0)
+            std::erase_if(items_, [&](const kern_entry &k) { return k.successor == name; });
+    }
+
+    /// One of 64 bits chosen by the name: a clear bit in a list's summary proves that none of
+    /// its pairs has such a successor.
+    static uint64_t summary_bit(std::string_view name) {
+        size_t mix = name.size() * 31;
+        if (!name.empty())
+            mix += static_cast<unsigned char>(name.front()) * 7u +
+                   static_cast<unsigned char>(name.back());
+        return uint64_t{1} << (mix % 64);
+    }
+
+  private:
+    std::vector<kern_entry> items_;  // oldest first
+    uint64_t summary_ = 0;
+};
+
 /// A part of a composite character.
 struct pcc_entry {
     std::string name;
@@ -81,8 +133,8 @@ struct adobe_char {
     int llx = -1, lly = -1, urx = -1, ury = -1;
     // Lists, not deques: an empty deque allocates about 600 bytes, and most characters of a
     // large font have no ligatures and no kern aliases.
-    std::list<lig_entry> ligs;                                                 ///< newest first
-    std::list<kern_entry> kerns;                                               ///< newest first
+    std::list<lig_entry> ligs;  ///< newest first
+    kern_list kerns;
     std::list<kern_alias> kern_like;                                           ///< newest first
     std::vector<pcc_entry> parts;                                              ///< file order
     int width_index = 0, height_index = 0, depth_index = 0, italic_index = 0;  ///< TFM tables
