@@ -365,7 +365,7 @@ void read_kern_line() {
     }
     std::string_view successor = next_token();
     int amount = transform(integer_token(), 0);
-    left->kerns.emplace_front(successor, amount);
+    left->kerns.push_front(kern_entry{successor, amount});
 }
 
 // "CC" name count ";" then count groups "PCC" part dx dy ";"

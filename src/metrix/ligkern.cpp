@@ -1,8 +1,12 @@
 // LIGKERN statements and the built-in lines that stand in for them.
 #include "metrix/ligkern.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "metrix/afm.h"
 
@@ -59,6 +63,34 @@ constexpr std::array<const char *, 44> builtin_ligkern = {
     "% LIGKERN f i =: fi ; f l =: fl ; f f =: ff ; ff i =: ffi ;",
     "% LIGKERN ff l =: ffl ;",
 };
+
+// "* {} name" statements waiting to be applied together. Kern removals commute with one
+// another, so one pass over every kern pair of the font serves a whole run of them; any other
+// statement, the end of a comment and the end of the built-in lines apply what is waiting.
+std::vector<std::string> pending_removals;
+bool hold_removals = false;
+
+// Removes from every character the kern pairs whose successor is one of `names`.
+void remove_kerns_to_any(const std::vector<std::string> &names) {
+    uint64_t sizes = 0;  // a quick test first: most successors have none of the sizes
+    for (const std::string &name : names)
+        sizes |= uint64_t{1} << std::min<size_t>(name.size(), 63);
+    auto named = [&](const kern_entry &k) {
+        std::string_view successor = k.successor.view();
+        if ((sizes >> std::min<size_t>(successor.size(), 63) & 1) == 0)
+            return false;
+        return std::find(names.begin(), names.end(), successor) != names.end();
+    };
+    for (adobe_char *c : char_list)
+        c->kerns.remove_if(named);
+}
+
+void apply_pending_removals() {
+    if (pending_removals.empty())
+        return;
+    remove_kerns_to_any(pending_removals);
+    pending_removals.clear();
+}
 
 int skip_separators(int pos) {
     while (line_buffer[pos] != '\0' && is_separator(line_buffer[pos]))
@@ -122,9 +154,16 @@ void ligature_statement(std::string_view a, std::string_view b, std::string_view
 }
 
 void three_token_statement(std::string_view a, std::string_view op, std::string_view b) {
+    if (op == "{}" && a == "*" && b != "*") {
+        pending_removals.emplace_back(b);
+        return;
+    }
     if (op == "{}") {
         remove_kerns(a, b, nullptr);
-    } else if (op == "<>") {
+        return;
+    }
+    apply_pending_removals();
+    if (op == "<>") {
         add_kern_like(a, b);
     } else if (a == "||" && op == "=") {
         assign_boundary(b);
@@ -150,6 +189,7 @@ void ligkern_statement() {
     if (count == 3) {
         three_token_statement(tokens[0], tokens[1], tokens[2]);
     } else {
+        apply_pending_removals();
         ligature_statement(tokens[0], tokens[1], tokens[2], tokens[3]);
     }
 }
@@ -165,6 +205,8 @@ void parse_ligkern(int comment) {
     scan_pos = skip_separators(pos + 7);
     while (line_buffer[scan_pos] != '\0')
         ligkern_statement();
+    if (!hold_removals)
+        apply_pending_removals();
     scan_pos = saved;
 }
 
@@ -173,12 +215,9 @@ void remove_kerns(std::string_view left, std::string_view right, adobe_char *cha
         if (right == "*") {
             for (adobe_char *c : char_list)
                 c->kerns.clear();
-            return;
+        } else {
+            remove_kerns_to_any({std::string(right)});
         }
-        // One pass that skips at once every character without such a successor.
-        uint64_t bit = kern_list::summary_bit(right);
-        for (adobe_char *c : char_list)
-            c->kerns.remove_successor(right, bit);
         return;
     }
     if (character == nullptr)
@@ -189,7 +228,7 @@ void remove_kerns(std::string_view left, std::string_view right, adobe_char *cha
         character->kerns.clear();
         return;
     }
-    character->kerns.remove_successor(right, kern_list::summary_bit(right));
+    character->kerns.remove_if([&](const kern_entry &k) { return k.successor == right; });
 }
 
 void add_kern_like(std::string_view left, std::string_view right) {
@@ -201,10 +240,14 @@ void add_kern_like(std::string_view left, std::string_view right) {
 }
 
 void apply_builtin_ligkern() {
+    // The digit lines remove kerns only: their removals wait for the "<>" lines after them.
+    hold_removals = true;
     for (const char *line : builtin_ligkern) {
         set_line(line);
         parse_ligkern(0);
     }
+    hold_removals = false;
+    apply_pending_removals();
 }
 
 }  // namespace metrix

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
 
 #include "metrix/afm.h"
 #include "metrix/ligkern.h"
@@ -49,6 +52,37 @@ uint64_t name_hash(std::string_view name) {
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return h;
 }
+
+// The texts of all glyph_name values: chunks that are never freed, each text preceded by its
+// size and followed by a zero byte. Texts are appended, not shared: finding an equal text
+// would cost a random memory access per kern pair, more than the copy.
+class name_store {
+  public:
+    const char *store(std::string_view text) {
+        size_t need = header_size + text.size() + 1;
+        if (static_cast<size_t>(chunk_end_ - chunk_next_) < need) {
+            size_t size = std::max(chunk_size, need);
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+            chunk_next_ = chunks_.back().get();
+            chunk_end_ = chunk_next_ + size;
+        }
+        char *at = chunk_next_;
+        uint32_t size = static_cast<uint32_t>(text.size());
+        std::memcpy(at, &size, sizeof size);
+        std::memcpy(at + header_size, text.data(), text.size());
+        at[header_size + text.size()] = '\0';
+        chunk_next_ += need;
+        return at + header_size;
+    }
+
+  private:
+    static constexpr size_t chunk_size = size_t{1} << 16;
+    static constexpr size_t header_size = 4;
+
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char *chunk_next_ = nullptr;
+    char *chunk_end_ = nullptr;
+};
 
 struct name_slot {
     uint64_t hash = 0;
@@ -117,7 +151,19 @@ class name_index {
 
 never_destroyed<name_index> char_index;
 
+name_store &names() {
+    // Built on first use: a glyph_name may be made before this file's globals are.
+    static never_destroyed<name_store> store;
+    return store.value;
+}
+
 }  // namespace
+
+glyph_name::glyph_name(std::string_view text) : text_(names().store(text)) {}
+
+std::ostream &operator<<(std::ostream &out, const glyph_name &name) {
+    return out << name.view();
+}
 
 adobe_char *new_char() {
     adobe_char *c = &char_store.value.emplace_back();

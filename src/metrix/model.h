@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <iosfwd>
 #include <list>
 #include <optional>
 #include <string>
@@ -53,15 +55,50 @@ struct lig_entry {
     int16_t boundary = 0;   ///< 1 when the successor is the right boundary "||"
 };
 
+/// A glyph name as kern pairs hold it: one pointer to a copy of the text in a store that lasts
+/// as long as the process (the converter frees nothing before it ends). A large font has
+/// hundreds of thousands of pairs, and a string of its own per pair would double their size.
+class glyph_name {
+  public:
+    glyph_name() : glyph_name(std::string_view()) {}
+    // Implicit, as for strings: kern pairs are written with their names as text.
+    glyph_name(std::string_view text);
+    glyph_name(const char *text) : glyph_name(std::string_view(text)) {}
+    glyph_name(const std::string &text) : glyph_name(std::string_view(text)) {}
+
+    std::string_view view() const {
+        uint32_t size = 0;
+        std::memcpy(&size, text_ - sizeof size, sizeof size);  // stored just before the text
+        return {text_, size};
+    }
+    operator std::string_view() const { return view(); }
+
+    friend bool operator==(const glyph_name &a, const glyph_name &b) {
+        return a.text_ == b.text_ || a.view() == b.view();
+    }
+    friend bool operator==(const glyph_name &a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const glyph_name &a, const char *b) { return a.view() == b; }
+    friend bool operator==(const glyph_name &a, const std::string &b) { return a.view() == b; }
+    friend std::string operator+(const glyph_name &a, const char *b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::string operator+(const glyph_name &a, const std::string &b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::ostream &operator<<(std::ostream &out, const glyph_name &name);
+
+  private:
+    const char *text_;
+};
+
 /// A kern pair with the holding character on the left.
 struct kern_entry {
-    std::string successor;
+    glyph_name successor;
     int amount = 0;  ///< already transformed
 };
 
 /// The kern pairs of one character, newest first, as one flat array: a large font has hundreds
-/// of thousands of them. It also keeps a summary of the successors' names, so that removing
-/// the pairs with one successor from every character skips most characters at once.
+/// of thousands of them.
 class kern_list {
   public:
     using value_type = kern_entry;
@@ -77,38 +114,16 @@ class kern_list {
     kern_entry &front() { return items_.back(); }
     const kern_entry &front() const { return items_.back(); }
 
-    void push_front(kern_entry kern) {
-        summary_ |= summary_bit(kern.successor);
-        items_.push_back(std::move(kern));
-    }
-    void emplace_front(std::string_view successor, int amount) {
-        summary_ |= summary_bit(successor);
-        items_.push_back(kern_entry{std::string(successor), amount});
-    }
-    void clear() {
-        items_.clear();
-        summary_ = 0;
-    }
-    /// Removes every pair whose successor is `name`, whose summary_bit is `bit`; the others
-    /// keep their order.
-    void remove_successor(std::string_view name, uint64_t bit) {
-        if ((summary_ & bit) != 0)
-            std::erase_if(items_, [&](const kern_entry &k) { return k.successor == name; });
-    }
-
-    /// One of 64 bits chosen by the name: a clear bit in a list's summary proves that none of
-    /// its pairs has such a successor.
-    static uint64_t summary_bit(std::string_view name) {
-        size_t mix = name.size() * 31;
-        if (!name.empty())
-            mix += static_cast<unsigned char>(name.front()) * 7u +
-                   static_cast<unsigned char>(name.back());
-        return uint64_t{1} << (mix % 64);
+    void push_front(kern_entry kern) { items_.push_back(kern); }
+    void clear() { items_.clear(); }
+    /// Removes the pairs that `pred` holds for; the others keep their order.
+    template <class Pred>
+    void remove_if(Pred pred) {
+        std::erase_if(items_, pred);
     }
 
   private:
     std::vector<kern_entry> items_;  // oldest first
-    uint64_t summary_ = 0;
 };
 
 /// A part of a composite character.
