@@ -2,6 +2,7 @@
 #include "metrix/afm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -14,7 +15,7 @@
 
 namespace metrix {
 
-std::array<char, max_line_chars + 3> line_buffer{};
+std::array<char, line_capacity + line_padding> line_buffer{};
 std::string line_record;
 int scan_pos = no_scan;
 std::FILE *input_stream = nullptr;
@@ -156,7 +157,12 @@ class line_source {
         fill(max_line_chars + 2);
         int length = line_length();
         size_t copied = length < 0 ? size_t{max_line_chars} : static_cast<size_t>(length);
-        std::memcpy(line_buffer.data(), bytes_.data() + pos_, copied);
+        // Most lines are short: a copy of a fixed size is a few instructions, not a call.
+        if (copied <= short_line && pos_ + short_line <= bytes_.size()) {
+            std::memcpy(line_buffer.data(), bytes_.data() + pos_, short_line);
+        } else {
+            std::memcpy(line_buffer.data(), bytes_.data() + pos_, copied);
+        }
         line_buffer[copied] = '\0';
         if (next_zero_ < pos_ + copied) {
             shown = next_zero_ - pos_;
@@ -170,6 +176,7 @@ class line_source {
 
   private:
     static constexpr size_t block = size_t{1} << 16;
+    static constexpr size_t short_line = 64;
 
     size_t find(char c, size_t from) const {
         const void *at = std::memchr(bytes_.data() + from, c, end_ - from);
@@ -257,20 +264,41 @@ bool read_line() {
 }
 
 void set_line(std::string_view text) {
-    size_t n = std::min(text.size(), line_buffer.size() - 1);
+    size_t n = std::min(text.size(), line_capacity - 1);
     std::memcpy(line_buffer.data(), text.data(), n);
     line_buffer[n] = '\0';
     line_record = line_buffer.data();
     scan_pos = 0;
 }
 
+namespace {
+
+// The first separator at or after p (the terminating zero is one too), eight bytes at a time:
+// a byte is a separator when its high bit is set or subtracting 0x21 from it borrows. A borrow
+// can only run past a separator, so the lowest flagged byte is the first separator.
+char *token_end(char *p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        for (;; p += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            uint64_t flagged = ((w - 0x21 * ones) | w) & (0x80 * ones);
+            if (flagged != 0)
+                return p + std::countr_zero(flagged) / 8;
+        }
+    }
+    while (!is_separator(*p))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
 std::string_view next_token() {
     if (scan_pos == no_scan)
         return {};
     char *start = line_buffer.data() + scan_pos;
-    char *p = start;
-    while (!is_separator(*p))  // the terminating zero is a separator too
-        ++p;
+    char *p = token_end(start);
     std::string_view token(start, static_cast<size_t>(p - start));
     if (*p != '\0')
         *p++ = '\0';

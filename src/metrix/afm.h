@@ -16,8 +16,12 @@ namespace metrix {
 /// Characters a line may hold before its terminator is stored (the terminator may follow).
 inline constexpr int max_line_chars = 255;
 
+/// Bytes a line may take in line_buffer: the characters, a CR LF and the terminating zero.
+inline constexpr size_t line_capacity = max_line_chars + 3;
+/// Room after the terminating zero, so that the tokenizer may read eight bytes at a time.
+inline constexpr size_t line_padding = 8;
 /// The current line, zero-terminated; tokenizing cuts tokens by writing zeros into it.
-extern std::array<char, max_line_chars + 3> line_buffer;
+extern std::array<char, line_capacity + line_padding> line_buffer;
 /// An untouched copy of the current line, shown as context by conv_error.
 extern std::string line_record;
 /// Index of the scan position in line_buffer, or no_scan.

@@ -9,6 +9,7 @@
 
 #include "metrix/afm.h"
 #include "metrix/ligkern.h"
+#include "platform/lasting_memory.h"
 
 namespace metrix {
 
@@ -42,8 +43,45 @@ union never_destroyed {
     ~never_destroyed() {}
 };
 
+std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) {
+    return (n + to - 1) / to * to;
+}
+
+// Bump allocation from lasting blocks. A block is mostly address space: its pages are backed
+// only once touched, so a small conversion costs little memory.
+class lasting_arena {
+  public:
+    void *allocate(size_t bytes, size_t alignment) {
+        std::uintptr_t at = round_up(next_, alignment);
+        if (next_ == 0 || at > end_ || bytes > end_ - at) {
+            refill(bytes + alignment);
+            at = round_up(next_, alignment);
+        }
+        next_ = at + bytes;
+        return reinterpret_cast<void *>(at);
+    }
+
+  private:
+    static constexpr size_t block_size = size_t{64} << 20;
+
+    void refill(size_t need) {
+        size_t size = std::max(block_size, need);
+        void *block = trove::platform::map_lasting_block(size);
+        if (block == nullptr)
+            conv_error("! out of memory");
+        next_ = reinterpret_cast<std::uintptr_t>(block);
+        end_ = next_ + round_up(size, trove::platform::lasting_block_alignment);
+    }
+
+    std::uintptr_t next_ = 0;
+    std::uintptr_t end_ = 0;
+};
+
+// Constant-initialised, so that it serves allocations made while other globals are built.
+constinit lasting_arena lasting_memory;
+
 // Records live here so that reordering char_list never moves them.
-never_destroyed<std::deque<adobe_char>> char_store;
+never_destroyed<std::deque<adobe_char, lasting_allocator<adobe_char>>> char_store;
 
 // FNV-1a: glyph names are short, and a byte-wise hash of them costs a few multiplications.
 uint64_t name_hash(std::string_view name) {
@@ -53,36 +91,18 @@ uint64_t name_hash(std::string_view name) {
     return h;
 }
 
-// The texts of all glyph_name values: chunks that are never freed, each text preceded by its
-// size and followed by a zero byte. Texts are appended, not shared: finding an equal text
-// would cost a random memory access per kern pair, more than the copy.
-class name_store {
-  public:
-    const char *store(std::string_view text) {
-        size_t need = header_size + text.size() + 1;
-        if (static_cast<size_t>(chunk_end_ - chunk_next_) < need) {
-            size_t size = std::max(chunk_size, need);
-            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-            chunk_next_ = chunks_.back().get();
-            chunk_end_ = chunk_next_ + size;
-        }
-        char *at = chunk_next_;
-        uint32_t size = static_cast<uint32_t>(text.size());
-        std::memcpy(at, &size, sizeof size);
-        std::memcpy(at + header_size, text.data(), text.size());
-        at[header_size + text.size()] = '\0';
-        chunk_next_ += need;
-        return at + header_size;
-    }
-
-  private:
-    static constexpr size_t chunk_size = size_t{1} << 16;
-    static constexpr size_t header_size = 4;
-
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    char *chunk_next_ = nullptr;
-    char *chunk_end_ = nullptr;
-};
+// The texts of all glyph_name values, each preceded by its size and followed by a zero byte.
+// Texts are appended, not shared: finding an equal text would cost a random memory access per
+// kern pair, more than the copy.
+const char *store_name(std::string_view text) {
+    constexpr size_t header_size = sizeof(uint32_t);
+    char *at = static_cast<char *>(lasting_allocate(header_size + text.size() + 1, 1));
+    uint32_t size = static_cast<uint32_t>(text.size());
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + header_size, text.data(), text.size());
+    at[header_size + text.size()] = '\0';
+    return at + header_size;
+}
 
 struct name_slot {
     uint64_t hash = 0;
@@ -136,7 +156,7 @@ class name_index {
         }
     }
     void grow() {
-        std::vector<slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        std::vector<slot, lasting_allocator<slot>> old(std::max<size_t>(64, 2 * slots_.size()));
         old.swap(slots_);
         for (const slot &s : old) {
             if (s.character != nullptr)
@@ -144,22 +164,20 @@ class name_index {
         }
     }
 
-    std::vector<slot> slots_;  // a power of two in size, at most half full
+    std::vector<slot, lasting_allocator<slot>> slots_;  // a power of two in size, half full
     size_t used_ = 0;
     adobe_char *last_ = nullptr;
 };
 
 never_destroyed<name_index> char_index;
 
-name_store &names() {
-    // Built on first use: a glyph_name may be made before this file's globals are.
-    static never_destroyed<name_store> store;
-    return store.value;
-}
-
 }  // namespace
 
-glyph_name::glyph_name(std::string_view text) : text_(names().store(text)) {}
+void *lasting_allocate(size_t bytes, size_t alignment) {
+    return lasting_memory.allocate(bytes, alignment);
+}
+
+glyph_name::glyph_name(std::string_view text) : text_(store_name(text)) {}
 
 std::ostream &operator<<(std::ostream &out, const glyph_name &name) {
     return out << name.view();

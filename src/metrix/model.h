@@ -55,6 +55,23 @@ struct lig_entry {
     int16_t boundary = 0;   ///< 1 when the successor is the right boundary "||"
 };
 
+/// Memory for the records of a conversion, which live until the process ends: it comes from
+/// large blocks and is never given back. No memory left is "! out of memory".
+void *lasting_allocate(size_t bytes, size_t alignment);
+
+/// An allocator from lasting_allocate, for the large tables of a conversion. Memory given back
+/// is not reused: the converter frees nothing before it ends.
+template <class T>
+struct lasting_allocator {
+    using value_type = T;
+    lasting_allocator() = default;
+    template <class U>
+    lasting_allocator(const lasting_allocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(lasting_allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T *, size_t) {}
+    friend bool operator==(const lasting_allocator &, const lasting_allocator &) { return true; }
+};
+
 /// A glyph name as kern pairs hold it: one pointer to a copy of the text in a store that lasts
 /// as long as the process (the converter frees nothing before it ends). A large font has
 /// hundreds of thousands of pairs, and a string of its own per pair would double their size.
@@ -102,8 +119,9 @@ struct kern_entry {
 class kern_list {
   public:
     using value_type = kern_entry;
-    using iterator = std::vector<kern_entry>::reverse_iterator;
-    using const_iterator = std::vector<kern_entry>::const_reverse_iterator;
+    using storage = std::vector<kern_entry, lasting_allocator<kern_entry>>;
+    using iterator = storage::reverse_iterator;
+    using const_iterator = storage::const_reverse_iterator;
 
     iterator begin() { return items_.rbegin(); }
     iterator end() { return items_.rend(); }
@@ -114,7 +132,12 @@ class kern_list {
     kern_entry &front() { return items_.back(); }
     const kern_entry &front() const { return items_.back(); }
 
-    void push_front(kern_entry kern) { items_.push_back(kern); }
+    void push_front(kern_entry kern) {
+        // A character with kerns usually has several: skip the smallest steps of growth.
+        if (items_.capacity() == 0)
+            items_.reserve(8);
+        items_.push_back(kern);
+    }
     void clear() { items_.clear(); }
     /// Removes the pairs that `pred` holds for; the others keep their order.
     template <class Pred>
@@ -123,7 +146,7 @@ class kern_list {
     }
 
   private:
-    std::vector<kern_entry> items_;  // oldest first
+    storage items_;  // oldest first
 };
 
 /// A part of a composite character.

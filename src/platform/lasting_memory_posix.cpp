@@ -1,0 +1,42 @@
+// Lasting blocks on POSIX: anonymous mappings, aligned by trimming, advised for large pages.
+#include "platform/lasting_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace trove::platform {
+
+namespace {
+
+std::size_t round_up(std::size_t n, std::size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+}  // namespace
+
+void *map_lasting_block(std::size_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX / 2)
+        return nullptr;
+    const std::size_t size = round_up(bytes, lasting_block_alignment);
+    const std::size_t mapped = size + lasting_block_alignment;
+    void *raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    // Trim the mapping to an aligned block: large pages need aligned ranges.
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = round_up(start, lasting_block_alignment);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + size;
+    if (start + mapped > end)
+        munmap(reinterpret_cast<void *>(end), start + mapped - end);
+    void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are off or short, the block has small pages.
+    madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+}  // namespace trove::platform
