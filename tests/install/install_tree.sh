@@ -1,10 +1,12 @@
 #!/bin/sh
-# install_tree.sh BUILD_DIR PREFIX: installs the build into PREFIX (a fresh directory) and
-# checks that every installed file lands there and nowhere else.
+# install_tree.sh BUILD_DIR PREFIX [BUILD_TYPE]: installs the build into PREFIX (a fresh
+# directory) and checks that every installed file lands there and nowhere else.
 set -eu
 . "$(dirname "$0")/lib.sh"
 build=$1
 prefix=$2
+# The exported targets file is named after the build type (Release unless told otherwise).
+config=$(printf %s "${3:-Release}" | tr "[:upper:]" "[:lower:]")
 
 rm -rf "$prefix"
 log=$(cmake --install "$build" --prefix "$prefix") || fail "cmake --install failed: $log"
@@ -21,7 +23,7 @@ expect_eq "installed files" "$listing" "./bin/metrix
 ./include/trove/url.h
 ./lib/cmake/trove/troveConfig.cmake
 ./lib/cmake/trove/troveConfigVersion.cmake
-./lib/cmake/trove/troveTargets-release.cmake
+./lib/cmake/trove/troveTargets-$config.cmake
 ./lib/cmake/trove/troveTargets.cmake
 ./lib/libtrove.so
 ./lib/libtrove.so.0
