@@ -3,19 +3,23 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+extern char **environ;
 
 namespace test_support {
 
 namespace {
+
+using steady = std::chrono::steady_clock;
 
 std::vector<char *> c_strings(const std::vector<std::string> &texts) {
     std::vector<char *> out;
@@ -30,53 +34,86 @@ int exit_status(int raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-pid_t spawn(const std::string &program, const std::vector<std::string> &args,
-            const std::vector<std::string> &env, int in[2], int out[2], int err[2]) {
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> c_argv = c_strings(argv);
-    std::vector<char *> c_env = c_strings(env);
+void close_fd(int &fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+/// The three standard streams of a child: [0] is its input, [1] its output, [2] its errors;
+/// each holds the child's end and the parent's end.
+struct child_pipes {
+    int fds[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    bool open() {
+        for (auto &pair : fds) {
+            if (pipe2(pair, O_CLOEXEC) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    ~child_pipes() {
+        for (auto &pair : fds) {
+            close_fd(pair[0]);
+            close_fd(pair[1]);
+        }
+    }
+    int &child_end(int stream) { return fds[stream][stream == 0 ? 0 : 1]; }
+    /// The parent's end, which the caller now owns.
+    int take_parent_end(int stream) {
+        int &end = fds[stream][stream == 0 ? 1 : 0];
+        const int fd = end;
+        end = -1;
+        return fd;
+    }
+};
+
+/// Forks a child whose standard streams are the pipes' child ends and which then runs
+/// child_part (which should not return); -1 when no pipe or process could be made.
+pid_t start_child(child_pipes &pipes, const std::function<void()> &child_part) {
+    if (!pipes.open()) {
+        return -1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        if (err != nullptr) {
-            dup2(err[1], 2);
+        for (int stream = 0; stream < 3; ++stream) {
+            dup2(pipes.child_end(stream), stream);
         }
-        for (int fd : {in[0], in[1], out[0], out[1]}) {
-            close(fd);
+        // A child that never execs must not hold the ends that tell the parent its end.
+        for (auto &pair : pipes.fds) {
+            close(pair[0]);
+            close(pair[1]);
         }
-        if (err != nullptr) {
-            close(err[0]);
-            close(err[1]);
-        }
-        execve(program.c_str(), c_argv.data(), c_env.data());
+        child_part();
         _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    if (err != nullptr) {
-        close(err[1]);
+    for (int stream = 0; stream < 3; ++stream) {
+        close_fd(pipes.child_end(stream));
     }
     return pid;
 }
 
-/// Feeds input and collects both outputs until both close or the deadline passes.
+/// Feeds input and collects both outputs until both close or the deadline passes; false
+/// on time-out. Closes the three descriptors.
 bool exchange(int in, int out, int err, const std::string &input, run_result &result,
-              std::chrono::steady_clock::time_point deadline) {
+              steady::time_point deadline) {
     std::size_t written = 0;
     pollfd polls[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
     std::string *texts[2] = {&result.out, &result.err};
     if (input.empty()) {
-        close(in);
-        polls[2].fd = -1;
+        close_fd(polls[2].fd);
     }
     char buffer[65536];
+    bool in_time = true;
     while (polls[0].fd >= 0 || polls[1].fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
         if (left.count() <= 0 || poll(polls, 3, static_cast<int>(left.count())) <= 0) {
-            return false;
+            in_time = false;
+            break;
         }
         for (int i = 0; i < 2; ++i) {
             if (polls[i].fd >= 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -84,8 +121,7 @@ bool exchange(int in, int out, int err, const std::string &input, run_result &re
                 if (n > 0) {
                     texts[i]->append(buffer, static_cast<std::size_t>(n));
                 } else {
-                    close(polls[i].fd);
-                    polls[i].fd = -1;
+                    close_fd(polls[i].fd);
                 }
             }
         }
@@ -93,31 +129,26 @@ bool exchange(int in, int out, int err, const std::string &input, run_result &re
             const ssize_t n = write(in, input.data() + written, input.size() - written);
             written += n > 0 ? static_cast<std::size_t>(n) : input.size();
             if (written >= input.size()) {
-                close(in);
-                polls[2].fd = -1;
+                close_fd(polls[2].fd);
             }
         }
     }
-    if (polls[2].fd >= 0) {
-        close(in);
+    for (pollfd &p : polls) {
+        close_fd(p.fd);
     }
-    return true;
+    return in_time;
 }
 
-}  // namespace
-
-run_result run_program(const std::string &program, const std::vector<std::string> &args,
-                       const std::vector<std::string> &env, const std::string &input,
-                       int timeout_seconds) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
-        return {};
-    }
-    signal(SIGPIPE, SIG_IGN);
-    const pid_t pid = spawn(program, args, env, in, out, err);
+/// Collects what the child writes, kills it at the deadline, and waits for its end.
+run_result collect(pid_t pid, int in, int out, int err, const std::string &input,
+                   int timeout_seconds) {
     run_result result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    if (!exchange(in[1], out[0], err[0], input, result, deadline)) {
+    if (pid < 0) {
+        return result;
+    }
+    const auto deadline = steady::now() + std::chrono::seconds(timeout_seconds);
+    if (!exchange(in, out, err, input, result, deadline)) {
+        result.timed_out = true;
         kill(pid, SIGKILL);
     }
     int raw = 0;
@@ -126,19 +157,109 @@ run_result run_program(const std::string &program, const std::vector<std::string
     return result;
 }
 
+run_result run_with_pipes(const std::function<void()> &child_part, const std::string &input,
+                          int timeout_seconds) {
+    child_pipes pipes;
+    const pid_t pid = start_child(pipes, child_part);
+    const int in = pipes.take_parent_end(0);
+    const int out = pipes.take_parent_end(1);
+    const int err = pipes.take_parent_end(2);
+    return collect(pid, in, out, err, input, timeout_seconds);
+}
+
+std::string name_of(const std::string &entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+}  // namespace
+
+run_result run_program(const std::string &program, const std::vector<std::string> &args,
+                       const run_options &options) {
+    std::vector<std::string> argv{options.argv0.empty() ? program : options.argv0};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<std::string> env =
+        options.inherit_environment ? environment_with(options.env) : options.env;
+    std::vector<char *> c_argv = c_strings(argv);
+    std::vector<char *> c_env = c_strings(env);
+    return run_with_pipes(
+        [&] {
+            if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
+                _exit(126);
+            }
+            if (options.before_exec) {
+                options.before_exec();
+            }
+            if (program.find('/') == std::string::npos) {
+                // The search follows the child's PATH, as its shell's would.
+                for (const std::string &entry : env) {
+                    if (name_of(entry) == "PATH") {
+                        setenv("PATH", entry.c_str() + 5, 1);
+                    }
+                }
+                execvpe(program.c_str(), c_argv.data(), c_env.data());
+            } else {
+                execve(program.c_str(), c_argv.data(), c_env.data());
+            }
+        },
+        options.input, options.timeout_seconds);
+}
+
+run_result run_program(const std::string &program, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env, const std::string &input,
+                       int timeout_seconds) {
+    run_options options;
+    options.env = env;
+    options.input = input;
+    options.timeout_seconds = timeout_seconds;
+    return run_program(program, args, options);
+}
+
+run_result run_in_child(const std::function<int()> &body, int timeout_seconds) {
+    return run_with_pipes(
+        [&] {
+            const int status = body();
+            std::fflush(nullptr);
+            std::exit(status);
+        },
+        "", timeout_seconds);
+}
+
 std::string built_program(const std::string &name) {
     return std::string(TROVE_TEST_BIN_DIR) + "/" + name;
 }
 
+std::vector<std::string> environment_with(const std::vector<std::string> &changes) {
+    std::vector<std::string> env;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        env.emplace_back(*entry);
+    }
+    for (const std::string &change : changes) {
+        const std::string name = name_of(change);
+        std::erase_if(env, [&](const std::string &entry) { return name_of(entry) == name; });
+        if (change.find('=') != std::string::npos) {
+            env.push_back(change);
+        }
+    }
+    return env;
+}
+
 background_child::background_child(const std::string &program, const std::vector<std::string> &args,
                                    const std::vector<std::string> &env) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
-        return;
-    }
-    pid_ = spawn(program, args, env, in, out, nullptr);
-    in_ = in[1];
-    out_ = out[0];
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> c_argv = c_strings(argv);
+    std::vector<char *> c_env = c_strings(env);
+    child_pipes pipes;
+    pid_ = start_child(pipes, [&] { execve(program.c_str(), c_argv.data(), c_env.data()); });
+    in_ = pipes.take_parent_end(0);
+    out_ = pipes.take_parent_end(1);
+    err_ = pipes.take_parent_end(2);
+}
+
+background_child::background_child(background_child &&other) noexcept
+    : pid_(other.pid_), in_(other.in_), out_(other.out_), err_(other.err_) {
+    other.pid_ = -1;
+    other.in_ = other.out_ = other.err_ = -1;
 }
 
 background_child::~background_child() {
@@ -149,60 +270,62 @@ background_child::~background_child() {
 }
 
 bool background_child::wait_ready(int timeout_seconds) {
+    const auto deadline = steady::now() + std::chrono::seconds(timeout_seconds);
     pollfd p{out_, POLLIN, 0};
-    if (poll(&p, 1, timeout_seconds * 1000) <= 0) {
-        return false;
+    for (char c = 0; c != '\n';) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+            read(out_, &c, 1) != 1) {
+            return false;
+        }
     }
-    char c;
-    return read(out_, &c, 1) == 1;
+    return true;
 }
 
 int background_child::stop() {
     if (pid_ <= 0) {
         return -1;
     }
-    close(in_);
-    close(out_);
+    close_fd(in_);
+    close_fd(out_);
+    close_fd(err_);
     int raw = 0;
     waitpid(pid_, &raw, 0);
     pid_ = -1;
     return exit_status(raw);
 }
 
-temp_tree::temp_tree(const std::string &prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        root_ = pattern;
+run_result background_child::finish(int timeout_seconds) {
+    const pid_t pid = pid_;
+    pid_ = -1;
+    const int in = in_, out = out_, err = err_;
+    in_ = out_ = err_ = -1;
+    if (in >= 0) {
+        close(in);
     }
-}
-
-temp_tree::~temp_tree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
-
-std::string temp_tree::write(const std::string &relative, const std::string &content) const {
-    const std::string name = path(relative);
-    std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << content;
-    return name;
-}
-
-std::string temp_tree::mkdir(const std::string &relative) const {
-    std::filesystem::create_directories(path(relative));
-    return path(relative);
-}
-
-std::string temp_tree::read(const std::string &relative) const {
-    std::ifstream in(path(relative), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return collect(pid, -1, out, err, "", timeout_seconds);
 }
 
 std::string unique_block_name(const std::string &tag) {
     static std::atomic<int> counter{0};
-    return "trove-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    // The clock tells this run from an earlier one of the same process number, whose child
+    // killed by a signal may have left its block behind.
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return "trove-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+           std::to_string(now.count());
+}
+
+void remove_blocks(const std::string &base) {
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+            (name[base.size()] == '.' || name[base.size()] == '_')) {
+            shm_unlink(("/" + name).c_str());
+        }
+    }
 }
 
 }  // namespace test_support

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child.h"
+#include "files.h"
 
 namespace {
 

@@ -1,0 +1,42 @@
+#include "scoped.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+
+namespace test_support {
+
+namespace {
+
+void set_variable(const std::string &name, const std::optional<std::string> &value) {
+    if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(name.c_str());
+    }
+}
+
+}  // namespace
+
+scoped_env::scoped_env(std::string name, const std::optional<std::string> &value)
+    : name_(std::move(name)) {
+    if (const char *old = std::getenv(name_.c_str())) {
+        old_ = old;
+    }
+    set_variable(name_, value);
+}
+
+scoped_env::~scoped_env() {
+    set_variable(name_, old_);
+}
+
+scoped_cwd::scoped_cwd(const std::string &dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+scoped_cwd::~scoped_cwd() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+}
+
+}  // namespace test_support
