@@ -1,145 +1,38 @@
 // The trove command, run as a child process on a configuration of its own.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "child.h"
+#include "files.h"
+
 namespace {
 
-struct run_result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test_support::run_result;
 
 /// A temporary texmf tree with its texmf.cnf, removed at the end.
-class command_tree {
+class command_tree : public test_support::temp_tree {
   public:
-    command_tree() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "trove-cmd-XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~command_tree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    command_tree(const command_tree &) = delete;
-    command_tree &operator=(const command_tree &) = delete;
-
-    const std::string &root() const { return root_; }
-    std::string path(const std::string &relative) const { return root_ + "/" + relative; }
-    std::string write(const std::string &relative, const std::string &content) const {
-        std::string name = path(relative);
-        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-        std::ofstream(name) << content;
-        return name;
-    }
+    command_tree() : temp_tree("trove-cmd") {}
 
     /// Runs trove with args; TEXMFCNF is cnf_dir below the tree, plus extra variables.
     run_result run(const std::vector<std::string> &args,
                    const std::vector<std::string> &extra_env = {},
                    const std::string &cnf_dir = "cnf") const {
         // A name of this run alone, so that no block left by an earlier run is reused.
-        std::string block = "trove-cmd-" + std::to_string(getpid()) + "-" +
-                            std::to_string(++runs_) + "-" + root_.substr(root_.size() - 6);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + root_,
+        const std::string block = test_support::unique_block_name("cmd");
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + root(),
                                         "TEXMFCNF=" + path(cnf_dir), "TROVE_SHM_NAME=" + block};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        auto result = run_program(std::string(TROVE_TEST_BIN_DIR) + "/trove", args, env);
-        remove_blocks(block);
+        auto result =
+            test_support::run_program(test_support::built_program("trove"), args, env, "", 30);
+        test_support::remove_blocks(block);
         return result;
     }
-
-  private:
-    /// Removes the shared objects named after base, should the program have left any.
-    static void remove_blocks(const std::string &base) {
-        std::error_code ignored;
-        for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
-            std::string name = entry.path().filename().string();
-            if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
-                (name[base.size()] == '.' || name[base.size()] == '_')) {
-                shm_unlink(("/" + name).c_str());
-            }
-        }
-    }
-    static run_result run_program(const std::string &program, const std::vector<std::string> &args,
-                                  const std::vector<std::string> &env);
-    std::string root_;
-    mutable int runs_ = 0;
 };
-
-std::vector<char *> c_strings(const std::vector<std::string> &texts) {
-    std::vector<char *> out;
-    for (const auto &text : texts)
-        out.push_back(const_cast<char *>(text.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-void collect(int out_fd, int err_fd, run_result &result) {
-    pollfd polls[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string *texts[2] = {&result.out, &result.err};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0 && poll(polls, 2, 30000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            ssize_t n = read(polls[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                close(polls[i].fd);
-                polls[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (auto &p : polls) {
-        if (p.fd >= 0)
-            close(p.fd);
-    }
-}
-
-run_result command_tree::run_program(const std::string &program,
-                                     const std::vector<std::string> &args,
-                                     const std::vector<std::string> &env) {
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto c_argv = c_strings(argv);
-    auto c_env = c_strings(env);
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(30);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        execve(program.c_str(), c_argv.data(), c_env.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    run_result result;
-    collect(out[0], err[0], result);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return result;
-}
 
 const std::string hint = "Try `trove --help' for more information.\n";
 
