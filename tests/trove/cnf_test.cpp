@@ -185,31 +185,16 @@ TEST(Cnf, LookupBeforeTheProgramNameIsAProgrammingError) {
 TEST(Cnf, SecondProcessReusesTheTablesWithoutReadingFiles) {
     temp_tree tree;
     std::string name = tree.write("texmf.cnf", "X = shared\n");
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    std::string shm = formats_test::unique_block_name();
-    pid_t holder = fork();
-    if (holder == 0) {
-        alarm(60);
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-        setenv("TEXMFCNF", tree.root().c_str(), 1);
-        trove::trv_initialize("cnf-test", "metrix");
-        char byte = 1;
-        (void)!write(ready[1], &byte, 1);
-        (void)!read(done[0], &byte, 1);
-        std::exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const std::string shm = test_support::unique_block_name("fmt");
+    test_support::background_child holder(
+        test_support::built_program("trove-block-holder"), {"metrix"},
+        test_support::environment_with({"TROVE_SHM_NAME=" + shm, "TEXMFCNF=" + tree.root()}));
+    ASSERT_TRUE(holder.wait_ready());
     std::remove(name.c_str());
     auto result = run_child({{"TEXMFCNF", tree.root()}, {"TROVE_SHM_NAME", shm}},
                             [] { return print_values("metrix", {"X"}); });
-    (void)!write(done[1], &byte, 1);
-    EXPECT_EQ(formats_test::wait_status(holder), 0);
-    formats_test::remove_blocks(shm);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        close(fd);
+    EXPECT_EQ(holder.stop(), 0);
+    test_support::remove_blocks(shm);
     EXPECT_EQ(result.out, "X=shared\n");
 }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "fake_fs_fixture.h"
-#include "runtime_fixture.h"
+#include "files.h"
+#include "scoped.h"
 #include "trove/elt_dirs.h"
 #include "trove/messages.h"
 
@@ -238,41 +239,41 @@ TEST(DirListTest, AddDirectoryEndsNamesWithOneSeparator) {
 class RealTreeTest : public EltDirsTest {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(dir.file("a/b"));
-        std::filesystem::create_directories(dir.file("c"));
-        std::filesystem::create_directories(dir.file(".hidden/x"));
-        runtime_fixture::write_file(dir.file("f"), "");
-        std::filesystem::create_directory_symlink("a", dir.file("l"));
-        std::filesystem::create_directory_symlink("../a", dir.file("c/toa"));
-        std::filesystem::create_directory_symlink("../..", dir.file("a/b/up"));
+        std::filesystem::create_directories(dir.path("a/b"));
+        std::filesystem::create_directories(dir.path("c"));
+        std::filesystem::create_directories(dir.path(".hidden/x"));
+        test_support::write_file(dir.path("f"), "");
+        std::filesystem::create_directory_symlink("a", dir.path("l"));
+        std::filesystem::create_directory_symlink("../a", dir.path("c/toa"));
+        std::filesystem::create_directory_symlink("../..", dir.path("a/b/up"));
     }
     strings sorted_expansion(const std::string &element) {
         strings names = expand(element);
         std::sort(names.begin(), names.end());
         return names;
     }
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
 };
 
 TEST_F(RealTreeTest, SubtreeFollowsLinksButNotBackToAnAncestor) {
-    const std::string top = dir.path() + "/";
-    EXPECT_EQ(sorted_expansion(dir.path() + "//"),
+    const std::string top = dir.root() + "/";
+    EXPECT_EQ(sorted_expansion(dir.root() + "//"),
               (strings{top, top + "a/", top + "a/b/", top + "c/", top + "c/toa/", top + "c/toa/b/",
                        top + "l/", top + "l/b/"}));
 }
 
 TEST_F(RealTreeTest, RestPatternOverRealTree) {
-    std::filesystem::create_directories(dir.file("c/fonts"));
-    std::filesystem::create_directories(dir.file("a/b/fonts"));
-    const std::string top = dir.path() + "/";
-    EXPECT_EQ(sorted_expansion(dir.path() + "//fonts"),
+    std::filesystem::create_directories(dir.path("c/fonts"));
+    std::filesystem::create_directories(dir.path("a/b/fonts"));
+    const std::string top = dir.root() + "/";
+    EXPECT_EQ(sorted_expansion(dir.root() + "//fonts"),
               (strings{top + "a/b/fonts/", top + "c/fonts/", top + "c/toa/b/fonts/",
                        top + "l/b/fonts/"}));
 }
 
 TEST_F(RealTreeTest, FileAndMissingElementsGiveEmptyLists) {
-    EXPECT_EQ(expand(dir.file("f")), strings{});
-    EXPECT_EQ(expand(dir.file("nosuch//")), strings{});
+    EXPECT_EQ(expand(dir.path("f")), strings{});
+    EXPECT_EQ(expand(dir.path("nosuch//")), strings{});
 }
 
 }  // namespace

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "fake_fs_fixture.h"
-#include "runtime_fixture.h"
+#include "files.h"
+#include "scoped.h"
 #include "trove/expand.h"
 #include "trove/init.h"
 #include "trove/trove.h"
 
 namespace {
 
-using runtime_fixture::scoped_env;
+using test_support::scoped_env;
 using trove_search_fake::stderr_of;
 
 using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -210,10 +211,10 @@ TEST(ExpandConfigurationChild, ExpandLoopingValues) {
 }
 
 TEST(ExpandConfigurationTest, LoopsThroughTexmfCnfAreStopped) {
-    runtime_fixture::temp_dir dir;
-    runtime_fixture::write_file(dir.file("texmf.cnf"), "A = $B\nB = $A\nX = x$x\n");
+    test_support::temp_tree dir;
+    test_support::write_file(dir.path("texmf.cnf"), "A = $B\nB = $A\nX = x$x\n");
     const auto outcome = trove_search_fake::run_child_test(
-        "ExpandConfigurationChild.ExpandLoopingValues", {{"TEXMFCNF", dir.path()}});
+        "ExpandConfigurationChild.ExpandLoopingValues", {{"TEXMFCNF", dir.root()}});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err,
               "warning: trove: variable `A' references itself (eventually).\n"

@@ -1,7 +1,6 @@
 #include "fake_fs_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,12 +161,15 @@ namespace trove_search_fake {
 
 namespace {
 
+/// Variables of the caller's environment that would change what the search does.
+const char *const unset_variables[] = {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TRV_DOT",
+                                       "TEX_HUSH",    "TEXMFLOG",           "TEXMFDBS"};
+
 void set_process_environment() {
     const std::string shm = "trove-search-test-" + std::to_string(getpid());
     setenv("TROVE_SHM_NAME", shm.c_str(), 1);
     setenv("TEXMFCNF", "/nonexistent-trove-search-cnf", 1);
-    for (const char *name :
-         {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TRV_DOT", "TEX_HUSH", "TEXMFLOG", "TEXMFDBS"}) {
+    for (const char *name : unset_variables) {
         unsetenv(name);
     }
 }
@@ -198,41 +200,23 @@ bool in_child_test() {
     return std::getenv("TROVE_SEARCH_CHILD_TEST") != nullptr;
 }
 
-child_outcome run_child_test(const std::string &test_name,
-                             const std::vector<std::pair<std::string, std::string>> &env) {
-    int err[2];
-    if (pipe(err) != 0) {
-        return {};
+test_support::run_result run_child_test(
+    const std::string &test_name, const std::vector<std::pair<std::string, std::string>> &env) {
+    const std::string block = test_support::unique_block_name("search");
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.argv0 = "search_test";
+    options.env = {"TROVE_SHM_NAME=" + block, "TEXMFCNF=/nonexistent-trove-search-cnf"};
+    for (const char *name : unset_variables) {
+        options.env.emplace_back(name);
     }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        dup2(err[1], 2);
-        close(err[0]);
-        close(err[1]);
-        set_process_environment();
-        setenv("TROVE_SEARCH_CHILD_TEST", "1", 1);
-        for (const auto &[name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        const std::string filter = "--gtest_filter=" + test_name;
-        execl("/proc/self/exe", "search_test", filter.c_str(), "--gtest_brief=1",
-              static_cast<char *>(nullptr));
-        _exit(127);
+    options.env.emplace_back("TROVE_SEARCH_CHILD_TEST=1");
+    for (const auto &[name, value] : env) {
+        options.env.push_back(name + "=" + value);
     }
-    close(err[1]);
-    child_outcome outcome;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(err[0], buffer, sizeof buffer)) > 0) {
-        outcome.err.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(err[0]);
-    int raw = 0;
-    if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) {
-        outcome.status = WEXITSTATUS(raw);
-    }
+    auto outcome = test_support::run_program(
+        "/proc/self/exe", {"--gtest_filter=" + test_name, "--gtest_brief=1"}, options);
+    test_support::remove_blocks(block);
     return outcome;
 }
 

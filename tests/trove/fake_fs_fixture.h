@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "platform/file_system.h"
 
 namespace trove_search_fake {
@@ -73,14 +74,10 @@ struct library_started {
 /// Stderr written while a body runs.
 std::string stderr_of(const std::function<void()> &body);
 
-struct child_outcome {
-    int status = -1;
-    std::string err;
-};
 /// Runs one test of this program in a new process of its own (its own shared block, the
 /// configuration read afresh) with the given environment added. Bounded to a minute.
-child_outcome run_child_test(const std::string &test_name,
-                             const std::vector<std::pair<std::string, std::string>> &env);
+test_support::run_result run_child_test(
+    const std::string &test_name, const std::vector<std::pair<std::string, std::string>> &env);
 /// True inside the process that run_child_test started; such tests skip themselves
 /// otherwise.
 bool in_child_test();

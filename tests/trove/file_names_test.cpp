@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "runtime_fixture.h"
+#include "files.h"
+#include "scoped.h"
 
 namespace trove {
 namespace {
@@ -117,21 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, UncRootLength,
                                          root_case{"//s/t/", 6}));
 
 TEST(LongPathName, GivesTheOnDiskPathThroughLinks) {
-    runtime_fixture::temp_dir dir;
-    const std::string real = dir.file("Real");
+    test_support::temp_tree dir;
+    const std::string real = dir.path("Real");
     ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
-    runtime_fixture::write_file(real + "/File", "");
-    ASSERT_EQ(::symlink(real.c_str(), dir.file("link").c_str()), 0);
-    const std::string base = std::filesystem::canonical(dir.path()).string();
+    test_support::write_file(real + "/File", "");
+    ASSERT_EQ(::symlink(real.c_str(), dir.path("link").c_str()), 0);
+    const std::string base = std::filesystem::canonical(dir.root()).string();
     std::string out;
-    ASSERT_TRUE(trv_long_path_name(dir.file("link") + "/./File", out));
+    ASSERT_TRUE(trv_long_path_name(dir.path("link") + "/./File", out));
     EXPECT_EQ(out, base + "/Real/File");
 }
 
 TEST(LongPathName, FailsForAMissingComponent) {
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
     std::string out = "unchanged";
-    EXPECT_FALSE(trv_long_path_name(dir.file("missing/x"), out));
+    EXPECT_FALSE(trv_long_path_name(dir.path("missing/x"), out));
     EXPECT_EQ(out, "unchanged");
 }
 

@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "child.h"
+#include "files.h"
 #include "platform/environment.h"
 #include "runtime_fixture.h"
+#include "scoped.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
 
@@ -25,52 +28,26 @@ namespace trove {
 namespace {
 
 using runtime_fixture::exact;
-using runtime_fixture::read_file;
-using runtime_fixture::scoped_env;
-using runtime_fixture::temp_dir;
-using runtime_fixture::write_file;
+using test_support::read_file;
+using test_support::scoped_env;
+using test_support::temp_tree;
+using test_support::write_file;
 
 using env_change = std::pair<std::string, std::optional<std::string>>;
 
-struct run_result {
-    int exit_code = -1;
-    std::string out, err;
-};
+using test_support::run_result;
 
-[[noreturn]] void exec_child(const std::string &file, const std::vector<std::string> &args,
-                             const std::vector<env_change> &env, const std::string &out,
-                             const std::string &err) {
-    for (const auto &[name, value] : env) {
-        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-    std::vector<char *> argv;
-    for (const auto &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execvp(file.c_str(), argv.data());
-    ::_exit(127);
-}
-
-// Runs file (a bare name is looked up along PATH as the shell would) and collects its output.
+// Runs file (a bare name is looked up along the child's PATH, as the shell would) with args
+// (argv[0] first) and this environment changed by env; collects its output.
 run_result run_program(const std::string &file, const std::vector<std::string> &args,
-                       const std::vector<env_change> &env, const temp_dir &dir) {
-    const std::string out = dir.file("child.out");
-    const std::string err = dir.file("child.err");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        exec_child(file, args, env, out, err);
+                       const std::vector<env_change> &env, const temp_tree &) {
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.argv0 = args.front();
+    for (const auto &[name, value] : env) {
+        options.env.push_back(value ? name + "=" + *value : name);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run_result result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_file(out);
-    result.err = read_file(err);
-    return result;
+    return test_support::run_program(file, {args.begin() + 1, args.end()}, options);
 }
 
 std::string this_program() {
@@ -165,10 +142,10 @@ TEST_F(Xputenv, ValueChangedBehindItsBackIsSetAgain) {
 }
 
 TEST_F(Xputenv, ChildProcessesInheritTheValue) {
-    temp_dir dir;
+    temp_tree dir;
     trv_xputenv("TRV_RT_VAR", "inherited value");
     const run_result r = run_program("/bin/sh", {"sh", "-c", "printf %s \"$TRV_RT_VAR\""}, {}, dir);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "inherited value");
 }
 
@@ -353,8 +330,8 @@ TEST_F(EnvDefaults, SetVariablesWin) {
 
 class Redirect : public testing::Test {
   protected:
-    temp_dir dir;
-    const std::string log = dir.file("debug.log");
+    temp_tree dir;
+    const std::string log = dir.path("debug.log");
     scoped_env output{"TROVE_DEBUG_OUTPUT", log};
     scoped_env append{"TROVE_DEBUG_APPEND", std::nullopt};
 };
@@ -403,7 +380,7 @@ TEST_F(Redirect, ChildProcessesAppendToTheFileTheParentTruncated) {
             std::fputs("parent\n", stderr);
             const run_result r = run_program(self, {self, "--gtest_filter=RuntimeChild.Run"},
                                              {{"TROVE_RUNTIME_CHILD", "redirect"}}, dir);
-            std::exit(r.exit_code);
+            std::exit(r.status);
         },
         testing::ExitedWithCode(0), exact(""));
     EXPECT_EQ(read_file(log), "parent\nchild\n");
@@ -413,7 +390,7 @@ class RedirectToConsole : public Redirect, public testing::WithParamInterface<st
 
 TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
     ::setenv("TROVE_DEBUG_OUTPUT", GetParam().c_str(), 1);
-    const std::string captured = dir.file("stdout");
+    const std::string captured = dir.path("stdout");
     EXPECT_EXIT(
         {
             ::dup2(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
@@ -431,7 +408,7 @@ TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
 INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:", "Con", "con:"));
 
 TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
-    const std::string bad = dir.file("missing/debug.log");
+    const std::string bad = dir.path("missing/debug.log");
     ::setenv("TROVE_DEBUG_OUTPUT", bad.c_str(), 1);
     EXPECT_EXIT(
         {
@@ -544,15 +521,15 @@ class StartedFromPath : public testing::TestWithParam<located_case> {
             {"TROVE_RUNTIME_CHILD", "init"},
             {"TROVE_RUNTIME_ARGV0", name},
             {"TROVE_RUNTIME_PROGRAM", program ? std::optional<std::string>(program) : std::nullopt},
-            {"TROVE_RUNTIME_RESULT", dir.file("result")},
+            {"TROVE_RUNTIME_RESULT", dir.path("result")},
             {"TROVE_SHM_NAME", unique_shm_name("init")},
-            {"TEXMFCNF", dir.path()},
+            {"TEXMFCNF", dir.root()},
             {"TROVE_DEBUG", std::nullopt},
             {"TROVE_DEBUG_OUTPUT", std::nullopt}};
         return run_program(name, {name, "--gtest_filter=RuntimeChild.Run"}, env, dir);
     }
     std::string install(const std::string &relative_dir, const std::string &name) {
-        const std::string target = dir.file(relative_dir);
+        const std::string target = dir.path(relative_dir);
         std::filesystem::create_directories(target);
         std::filesystem::copy_file(this_program(), target + "/" + name);
         std::filesystem::permissions(target + "/" + name, std::filesystem::perms::owner_all);
@@ -565,16 +542,16 @@ class StartedFromPath : public testing::TestWithParam<located_case> {
                "\nSELFAUTOPARENT=" + loc.parent_path().parent_path().string() +
                "\ninvocation=" + invocation + "\nprogram=" + program + "\n";
     }
-    temp_dir dir;
+    temp_tree dir;
 };
 
 TEST_P(StartedFromPath, PublishesTheDirectoriesAndNames) {
     const located_case &c = GetParam();
     const std::string bin = install("tex/bin", c.stored_as);
     const run_result r = start(c.stored_as, bin, c.program);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(dir.file("result")), expected_report(bin, c.invocation, c.program_name));
+    EXPECT_EQ(read_file(dir.path("result")), expected_report(bin, c.invocation, c.program_name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
@@ -585,12 +562,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
 
 TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
     const std::string real_bin = install("opt/tex/bin", "metrix-1.0");
-    const std::string link_dir = dir.file("usr/bin");
+    const std::string link_dir = dir.path("usr/bin");
     std::filesystem::create_directories(link_dir);
     std::filesystem::create_symlink(real_bin + "/metrix-1.0", link_dir + "/metrix");
     const run_result r = start("metrix", link_dir, "metrix");
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read_file(dir.file("result")), expected_report(real_bin, "metrix-1.0", "metrix"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.path("result")), expected_report(real_bin, "metrix-1.0", "metrix"));
 }
 
 TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
@@ -598,7 +575,7 @@ TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
     const std::string file = std::filesystem::canonical(bin).string() + "/metrix";
     const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},
                                      {{"TROVE_RUNTIME_CHILD", "vanish"}}, dir);
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + file + " (deleted)\n.\n");
     EXPECT_FALSE(std::filesystem::exists(file));
 }

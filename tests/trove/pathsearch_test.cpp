@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "fake_fs_fixture.h"
-#include "runtime_fixture.h"
+#include "files.h"
+#include "scoped.h"
 #include "trove/elt_dirs.h"
 #include "trove/hash.h"
 #include "trove/init.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using runtime_fixture::scoped_env;
+using test_support::scoped_env;
 using trove_search_fake::scoped_fake_file_system;
 using trove_search_fake::stderr_of;
 using strings = std::vector<std::string>;
@@ -202,26 +203,26 @@ TEST_F(PathSearchTest, CWrappersReturnNullEndedLists) {
 
 class SearchLogTest : public PathSearchTest {
   protected:
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
 };
 
 TEST_F(SearchLogTest, FoundAbsoluteFilesAreLoggedAfterTheFirstSearch) {
     fake.fs.add_file("/a/x");
     fake.fs.add_file("./x");
-    const std::string log = dir.file("search.log");
+    const std::string log = dir.path("search.log");
     scoped_env texmflog("TEXMFLOG", log);
     trove::first_search = true;
     trove::trv_search_first("/a", "x", false);
     trove::trv_search_all(".;/a", "x");
     trove::trv_search_first("/a", "missing", false);
     trove::trv_reset_search_state();
-    const std::string logged = runtime_fixture::read_file(log);
+    const std::string logged = test_support::read_file(log);
     EXPECT_TRUE(std::regex_match(logged, std::regex("[0-9]+ /a/x\n"))) << logged;
 }
 
 TEST_F(SearchLogTest, LogThatCannotBeOpenedIsReportedOnce) {
     fake.fs.add_file("/a/x");
-    const std::string log = dir.file("no/such/dir/search.log");
+    const std::string log = dir.path("no/such/dir/search.log");
     scoped_env texmflog("TEXMFLOG", log);
     const std::string err = stderr_of([] {
         trove::trv_search_first("/a", "x", false);
@@ -236,36 +237,36 @@ class RealSearchTest : public testing::Test {
   protected:
     void SetUp() override { trove_search_fake::start_library(); }
     void TearDown() override { trove::trv_clear_element_cache(); }
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
 };
 
 TEST_F(RealSearchTest, SubtreeSearchFindsFilesAnywhereBelow) {
-    std::filesystem::create_directories(dir.file("fonts/type1/public"));
-    std::filesystem::create_directories(dir.file(".git/objects"));
-    runtime_fixture::write_file(dir.file("fonts/type1/public/ptmr.afm"), "x");
-    runtime_fixture::write_file(dir.file(".git/objects/ptmr.afm"), "x");
-    EXPECT_EQ(trove::trv_search_all(dir.path() + "//", "ptmr.afm"),
-              strings{dir.file("fonts/type1/public/ptmr.afm")});
-    EXPECT_EQ(trove::trv_search_first(dir.path() + "//public", "ptmr.afm", true),
-              dir.file("fonts/type1/public/ptmr.afm"));
+    std::filesystem::create_directories(dir.path("fonts/type1/public"));
+    std::filesystem::create_directories(dir.path(".git/objects"));
+    test_support::write_file(dir.path("fonts/type1/public/ptmr.afm"), "x");
+    test_support::write_file(dir.path(".git/objects/ptmr.afm"), "x");
+    EXPECT_EQ(trove::trv_search_all(dir.root() + "//", "ptmr.afm"),
+              strings{dir.path("fonts/type1/public/ptmr.afm")});
+    EXPECT_EQ(trove::trv_search_first(dir.root() + "//public", "ptmr.afm", true),
+              dir.path("fonts/type1/public/ptmr.afm"));
 }
 
 TEST_F(RealSearchTest, SymlinkedDirectoriesAndFilesCount) {
-    std::filesystem::create_directories(dir.file("real/sub"));
-    runtime_fixture::write_file(dir.file("real/sub/a.tfm"), "x");
-    std::filesystem::create_directories(dir.file("tree"));
-    std::filesystem::create_directory_symlink(dir.file("real"), dir.file("tree/linked"));
-    std::filesystem::create_symlink(dir.file("real/sub/a.tfm"), dir.file("tree/b.tfm"));
-    EXPECT_EQ(trove::trv_search_first(dir.file("tree//"), "a.tfm", true),
-              dir.file("tree/linked/sub/a.tfm"));
-    EXPECT_EQ(trove::trv_search_first(dir.file("tree"), "b.tfm", true), dir.file("tree/b.tfm"));
+    std::filesystem::create_directories(dir.path("real/sub"));
+    test_support::write_file(dir.path("real/sub/a.tfm"), "x");
+    std::filesystem::create_directories(dir.path("tree"));
+    std::filesystem::create_directory_symlink(dir.path("real"), dir.path("tree/linked"));
+    std::filesystem::create_symlink(dir.path("real/sub/a.tfm"), dir.path("tree/b.tfm"));
+    EXPECT_EQ(trove::trv_search_first(dir.path("tree//"), "a.tfm", true),
+              dir.path("tree/linked/sub/a.tfm"));
+    EXPECT_EQ(trove::trv_search_first(dir.path("tree"), "b.tfm", true), dir.path("tree/b.tfm"));
 }
 
 TEST_F(RealSearchTest, EveryExistingNonDirectoryPasses) {
-    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    std::filesystem::create_directories(dir.file("d"));
-    EXPECT_EQ(trove::trv_search_first(dir.path(), "pipe", true), dir.file("pipe"));
-    EXPECT_EQ(trove::trv_search_first(dir.path(), "d", true), std::nullopt);
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.path("d"));
+    EXPECT_EQ(trove::trv_search_first(dir.root(), "pipe", true), dir.path("pipe"));
+    EXPECT_EQ(trove::trv_search_first(dir.root(), "d", true), std::nullopt);
     std::string device = "/dev/null";
     EXPECT_EQ(trove::trv_file_readable(device), "/dev/null");
 }
@@ -273,7 +274,7 @@ TEST_F(RealSearchTest, EveryExistingNonDirectoryPasses) {
 TEST_F(RealSearchTest, OverlongComponentIsNotFoundWithoutMessage) {
     const std::string name(300, 'n');
     EXPECT_EQ(stderr_of([&] {
-                  EXPECT_EQ(trove::trv_search_first(dir.path(), name, true), std::nullopt);
+                  EXPECT_EQ(trove::trv_search_first(dir.root(), name, true), std::nullopt);
               }),
               "");
 }
@@ -349,10 +350,10 @@ TEST(SearchDatabaseChild, CoveredElements) {
 }
 
 TEST(SearchDatabaseTest, DatabasesComeBeforeTheDisk) {
-    runtime_fixture::temp_dir dir;
-    runtime_fixture::write_file(dir.file("ls-R"), "% ls-R\n.:\nls-R\na\n\n./a:\nx.tfm\ngone.tfm\n");
+    test_support::temp_tree dir;
+    test_support::write_file(dir.path("ls-R"), "% ls-R\n.:\nls-R\na\n\n./a:\nx.tfm\ngone.tfm\n");
     const auto outcome = trove_search_fake::run_child_test("SearchDatabaseChild.CoveredElements",
-                                                           {{"TEXMFDBS", dir.path()}});
+                                                           {{"TEXMFDBS", dir.root()}});
     if (outcome.err == no_database_mark) {
         GTEST_SKIP() << "the library loads no ls-R database yet";
     }

@@ -16,7 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "runtime_fixture.h"
+#include "files.h"
+#include "scoped.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
@@ -24,7 +25,7 @@
 namespace trove {
 namespace {
 
-using runtime_fixture::scoped_env;
+using test_support::scoped_env;
 
 std::string identity(const std::FILE *f) {
     char text[32];
@@ -54,15 +55,15 @@ class TracedOpen : public testing::Test {
     }
     void TearDown() override { trv_debug = saved_debug_; }
 
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
 
   private:
     uint32_t saved_debug_ = 0;
 };
 
 TEST_F(TracedOpen, TracesOpenAndCloseWithTheSameIdentity) {
-    const std::string name = dir.file("a.afm");
-    runtime_fixture::write_file(name, "StartFontMetrics\n");
+    const std::string name = dir.path("a.afm");
+    test_support::write_file(name, "StartFontMetrics\n");
     testing::internal::CaptureStderr();
     std::FILE *f = trv_traced_fopen(name.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -73,7 +74,7 @@ TEST_F(TracedOpen, TracesOpenAndCloseWithTheSameIdentity) {
 }
 
 TEST_F(TracedOpen, FailedOpenTracesAZeroIdentity) {
-    const std::string name = dir.file("missing");
+    const std::string name = dir.path("missing");
     testing::internal::CaptureStderr();
     EXPECT_EQ(trv_traced_fopen(name.c_str(), "r"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "trvdebug:fopen(" + name + ", r) => 0x0\n");
@@ -92,25 +93,25 @@ TEST_F(TracedOpen, FailedCloseTracesItsResult) {
 
 TEST_F(TracedOpen, WithoutTheDebugBitNothingIsWritten) {
     trv_debug = TRV_DEBUG_SEARCH | TRV_DEBUG_PATHS;
-    const std::string name = dir.file("quiet");
-    runtime_fixture::write_file(name, "x");
+    const std::string name = dir.path("quiet");
+    test_support::write_file(name, "x");
     testing::internal::CaptureStderr();
     std::FILE *f = trv_traced_fopen(name.c_str(), "r");
     ASSERT_NE(f, nullptr);
     trv_traced_fclose(f);
-    EXPECT_EQ(trv_traced_fopen(dir.file("none").c_str(), "r"), nullptr);
+    EXPECT_EQ(trv_traced_fopen(dir.path("none").c_str(), "r"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(TracedOpen, AppendModeReachesTheFile) {
-    const std::string name = dir.file("missfont.log");
-    runtime_fixture::write_file(name, "one\n");
+    const std::string name = dir.path("missfont.log");
+    test_support::write_file(name, "one\n");
     trv_debug = 0;
     std::FILE *f = trv_traced_fopen(name.c_str(), "a");
     ASSERT_NE(f, nullptr);
     std::fputs("two\n", f);
     EXPECT_EQ(trv_traced_fclose(f), 0);
-    EXPECT_EQ(runtime_fixture::read_file(name), "one\ntwo\n");
+    EXPECT_EQ(test_support::read_file(name), "one\ntwo\n");
 }
 
 struct url_case {
@@ -125,7 +126,7 @@ class TracedOpenNames : public TracedOpen, public testing::WithParamInterface<ur
 TEST_P(TracedOpenNames, OnlyFullUrlsAreDownloaded) {
     const std::string &name = GetParam().name;
     const std::string old_directory = std::filesystem::current_path().string();
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(::chdir(dir.root().c_str()), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(trv_traced_fopen(name.c_str(), "r"), nullptr);
     const std::string download = GetParam().is_url ? "Downloading " + name + "\n" : "";
@@ -244,8 +245,8 @@ TEST_F(TracedOpen, SameUrlTwiceIsAnnouncedTwiceAndFetchedOnce) {
 }
 
 TEST_F(TracedOpen, CInterfaceOpensAndClosesTheSameWay) {
-    const std::string name = dir.file("c.enc");
-    runtime_fixture::write_file(name, "/Enc [ ] def\n");
+    const std::string name = dir.path("c.enc");
+    test_support::write_file(name, "/Enc [ ] def\n");
     testing::internal::CaptureStderr();
     FILE *f = ::trv_traced_fopen(name.c_str(), "r");
     ASSERT_NE(f, nullptr);

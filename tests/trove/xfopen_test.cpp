@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "runtime_fixture.h"
+#include "scoped.h"
 #include "trove/messages.h"
 
 namespace trove {
@@ -57,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
 class XfopenTest : public testing::Test {
   protected:
     void SetUp() override { trv_invocation_name = "metrix"; }
-    runtime_fixture::temp_dir dir;
+    test_support::temp_tree dir;
 };
 
 TEST_F(XfopenTest, OpensAndClosesAnExistingFile) {
-    const std::string name = dir.file("data.txt");
-    runtime_fixture::write_file(name, "first\nsecond");
+    const std::string name = dir.path("data.txt");
+    test_support::write_file(name, "first\nsecond");
     std::FILE *f = xfopen(name.c_str(), "r");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_text_line(f), "first");
@@ -71,7 +73,7 @@ TEST_F(XfopenTest, OpensAndClosesAnExistingFile) {
 }
 
 TEST_F(XfopenTest, MissingFileEndsTheProgramWithTheSystemsText) {
-    const std::string name = dir.file("absent.cnf");
+    const std::string name = dir.path("absent.cnf");
     EXPECT_EXIT(xfopen(name.c_str(), "r"), testing::ExitedWithCode(1),
                 exact("metrix: " + name + ": No such file or directory\n"));
 }
