@@ -36,10 +36,9 @@ void conv_error(std::string_view message) {
     }
 }
 
-int transform(int x, int y) {
-    // The factors of most conversions leave every value as it is.
-    if (options.efactor == 1.0f && options.slant == 0.0f)
-        return x;
+namespace {
+
+int scaled_and_slanted(int x, int y) {
     double v = x * static_cast<double>(options.efactor) + y * static_cast<double>(options.slant);
     double rounded = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
     // NaN fails both comparisons and is refused with the huge values.
@@ -47,6 +46,15 @@ int transform(int x, int y) {
         conv_error("! transformed value out of range; check the -e and -s factors");
     }
     return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+int transform(int x, int y) {
+    // The factors of most conversions leave every value as it is.
+    if (options.efactor == 1.0f && options.slant == 0.0f)
+        return x;
+    return scaled_and_slanted(x, y);
 }
 
 namespace {

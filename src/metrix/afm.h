@@ -28,7 +28,9 @@ extern std::string line_record;
 extern int scan_pos;
 inline constexpr int no_scan = -1;
 /// The input stream being read: the AFM file, then each encoding file; nullptr between them.
-/// read_line reads it ahead in blocks: give it a new stream through set_input.
+/// read_line reads it ahead in blocks: give it a new stream through set_input (a stream put
+/// here directly is noticed only by its address, which a new stream may share with a closed
+/// one).
 extern std::FILE *input_stream;
 
 /// Forgets the current line and input (tests run many conversions per process).

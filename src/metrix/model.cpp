@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <initializer_list>
 #include <ostream>
 
 #include "metrix/afm.h"
@@ -65,12 +65,15 @@ class lasting_arena {
     static constexpr size_t block_size = size_t{64} << 20;
 
     void refill(size_t need) {
-        size_t size = std::max(block_size, need);
-        void *block = trove::platform::map_lasting_block(size);
-        if (block == nullptr)
-            conv_error("! out of memory");
-        next_ = reinterpret_cast<std::uintptr_t>(block);
-        end_ = next_ + round_up(size, trove::platform::lasting_block_alignment);
+        // A large block first; where the address space is limited, just what is needed.
+        for (size_t size : {std::max(block_size, need), need}) {
+            if (void *block = trove::platform::map_lasting_block(size)) {
+                next_ = reinterpret_cast<std::uintptr_t>(block);
+                end_ = next_ + round_up(size, trove::platform::lasting_block_alignment);
+                return;
+            }
+        }
+        conv_error("! out of memory");
     }
 
     std::uintptr_t next_ = 0;

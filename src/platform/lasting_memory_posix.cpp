@@ -5,6 +5,18 @@
 
 #include <cstdint>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TROVE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TROVE_LEAK_CHECKED 1
+#endif
+#ifdef TROVE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace trove::platform {
 
 namespace {
@@ -35,6 +47,11 @@ void *map_lasting_block(std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     // Only advice: where large pages are off or short, the block has small pages.
     madvise(block, size, MADV_HUGEPAGE);
+#endif
+#ifdef TROVE_LEAK_CHECKED
+    // The leak checker looks only into memory it knows: records kept here hold the program's
+    // other allocations.
+    __lsan_register_root_region(block, size);
 #endif
     return block;
 }
