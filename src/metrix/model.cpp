@@ -102,7 +102,8 @@ const char *store_name(std::string_view text) {
     char *at = static_cast<char *>(lasting_allocate(header_size + text.size() + 1, 1));
     uint32_t size = static_cast<uint32_t>(text.size());
     std::memcpy(at, &size, sizeof size);
-    std::memcpy(at + header_size, text.data(), text.size());
+    if (!text.empty())  // an empty view may have no data at all
+        std::memcpy(at + header_size, text.data(), text.size());
     at[header_size + text.size()] = '\0';
     return at + header_size;
 }
