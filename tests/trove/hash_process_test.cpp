@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,11 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child.h"
+#include "files.h"
 #include "platform/shared_block.h"
 
 extern char **environ;
@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 const std::string helper = std::string(TROVE_TEST_BIN_DIR) + "/hash_helper";
 constexpr auto child_limit = 60s;
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool wait_for_file(const std::string &path) {
     auto give_up = std::chrono::steady_clock::now() + child_limit;
     while (!fs::exists(path)) {
@@ -49,23 +42,27 @@ bool wait_for_file(const std::string &path) {
     return true;
 }
 
-struct outcome {
-    int status = -1;  // exit status, 128 + signal, or -1 when it had to be killed
-    std::string out;
-    std::string err;
-};
+using outcome = test_support::run_result;
 
-/// One helper process with its output in files of the test's directory.
+/// One helper process, run beside the test until finish().
 class child {
   public:
-    child(const std::string &dir, const std::vector<std::string> &env,
-          const std::vector<std::string> &steps) {
-        static int counter = 0;
-        std::string stem = dir + "/child" + std::to_string(counter++);
-        out_ = stem + ".out";
-        err_ = stem + ".err";
-        std::vector<std::string> args{helper};
-        args.insert(args.end(), steps.begin(), steps.end());
+    child(const std::vector<std::string> &env, const std::vector<std::string> &steps)
+        : process_(helper, steps, environment(env)) {}
+    pid_t pid() const { return process_.pid(); }
+    /// Waits for the end, bounded: a process still running then is killed.
+    outcome finish() {
+        outcome result = process_.finish(child_limit.count());
+        if (result.timed_out) {
+            result.status = -1;
+            result.err += "[killed: did not end in time]";
+        }
+        return result;
+    }
+
+  private:
+    /// env and this process's environment without the library's own variables.
+    static std::vector<std::string> environment(const std::vector<std::string> &env) {
         std::vector<std::string> vars(env);
         for (char **e = environ; *e != nullptr; ++e) {
             std::string var = *e;
@@ -73,56 +70,9 @@ class child {
                 vars.push_back(var);
             }
         }
-        spawn(args, vars);
+        return vars;
     }
-    pid_t pid() const { return pid_; }
-    /// Waits for the end, bounded: a process still running then is killed.
-    outcome finish() {
-        outcome result;
-        auto give_up = std::chrono::steady_clock::now() + child_limit;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                result.out = read_file(out_);
-                result.err = read_file(err_) + "[killed: did not end in time]";
-                return result;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = read_file(out_);
-        result.err = read_file(err_);
-        return result;
-    }
-
-  private:
-    void spawn(const std::vector<std::string> &args, const std::vector<std::string> &vars) {
-        std::vector<char *> argv;
-        for (const auto &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char *> envp;
-        for (const auto &v : vars) {
-            envp.push_back(const_cast<char *>(v.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawn(&pid_, helper.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    pid_t pid_ = -1;
-    std::string out_;
-    std::string err_;
+    test_support::background_child process_;
 };
 
 std::string without_addresses(const std::string &text) {
@@ -148,14 +98,9 @@ class HashProcesses : public testing::Test {
     void SetUp() override {
         static int counter = 0;
         name_ = "trvtest_proc" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        char dir[] = "/tmp/trvshmXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_FALSE(dir_.root().empty());
     }
-    void TearDown() override {
-        remove_objects(name_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { remove_objects(name_); }
     static void remove_objects(const std::string &base) {
         trove::platform::remove_named_object(trove::platform::user_object_name(base));
         trove::platform::remove_named_object(trove::platform::user_object_name(base + "_lock"));
@@ -167,15 +112,14 @@ class HashProcesses : public testing::Test {
         }
         return vars;
     }
-    std::string file(const std::string &name) const { return dir_ + "/" + name; }
+    std::string file(const std::string &name) const { return dir_.path(name); }
     outcome run(const std::vector<std::string> &steps, const char *debug = nullptr) {
-        return child(dir_, env(debug), steps).finish();
+        return child(env(debug), steps).finish();
     }
     /// A process that creates table 0 with one entry, then holds the block until released.
     child holder(const std::string &key, const std::string &value, const std::string &tag) {
-        child c(dir_, env(),
-                {"init", "create", "0", "751", "insert", "0", key, value, "done", "ready",
-                 file(tag + ".ready"), "wait", file(tag + ".go")});
+        child c(env(), {"init", "create", "0", "751", "insert", "0", key, value, "done", "ready",
+                        file(tag + ".ready"), "wait", file(tag + ".go")});
         EXPECT_TRUE(wait_for_file(file(tag + ".ready")));
         return c;
     }
@@ -186,11 +130,11 @@ class HashProcesses : public testing::Test {
                trove::platform::shm_status::not_found;
     }
     std::string name_;
-    std::string dir_;
+    test_support::temp_tree dir_{"trvshm"};
 };
 
 TEST_F(HashProcesses, ASecondProcessReusesTheTablesOfARunningFirst) {
-    child first(dir_, env(),
+    child first(env(),
                 {"init", "create", "0", "751", "insert", "0", "TEXMF", "/usr/share/texmf", "save",
                  "2", "/db/a/", "/db/b/", "done", "ready", file("a.ready"), "wait", file("a.go")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
@@ -206,7 +150,7 @@ TEST_F(HashProcesses, ASecondProcessReusesTheTablesOfARunningFirst) {
 
 TEST_F(HashProcesses, InsertionsOfSeveralProcessesUnderOneKeyKeepTheirOrder) {
     // The first process remembers where it last appended; the second appends behind that.
-    child first(dir_, env(),
+    child first(env(),
                 {"init", "create", "0",     "751",           "insert", "0",          "k",
                  "a1",   "done",   "ready", file("a.ready"), "wait",   file("a.go"), "insert",
                  "0",    "k",      "a2",    "lookup",        "0",      "k"});
@@ -237,8 +181,7 @@ TEST_F(HashProcesses, TheCreatorTracesItsStartAndItsCleanup) {
 TEST_F(HashProcesses, SeparateNamesNeverShare) {
     child first = holder("k", "first", "a");
     std::string other = name_ + "_other";
-    outcome second =
-        child(dir_, {"TROVE_SHM_NAME=" + other}, {"init", "has", "0", "done"}).finish();
+    outcome second = child({"TROVE_SHM_NAME=" + other}, {"init", "has", "0", "done"}).finish();
     EXPECT_EQ(second.out, "table 0 absent\n");
     remove_objects(other);
     release("a");
@@ -260,12 +203,12 @@ TEST_F(HashProcesses, TheBlockOutlivesItsCreatorAndGoesWithTheLastHolder) {
     std::string download = file("trv-download");
     std::ofstream(download) << "fetched";
     child creator(
-        dir_, env(),
+        env(),
         {"init",   "create", "6",     "1007",          "insert", "6",         "http://127.0.0.1/f",
          download, "create", "0",     "751",           "insert", "0",         "k",
          "v",      "done",   "ready", file("a.ready"), "wait",   file("a.go")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
-    child reuser(dir_, env(), {"init", "done", "ready", file("b.ready"), "wait", file("b.go")});
+    child reuser(env(), {"init", "done", "ready", file("b.ready"), "wait", file("b.go")});
     ASSERT_TRUE(wait_for_file(file("b.ready")));
     release("a");
     EXPECT_EQ(creator.finish().status, 0);
@@ -282,9 +225,8 @@ TEST_F(HashProcesses, ThirtyTwoProcessesStartedAtOnceShareOneLoad) {
     for (int i = 0; i < 32; ++i) {
         std::string ready = file("r" + std::to_string(i));
         all.emplace_back(
-            dir_, env(),
-            std::vector<std::string>{"init", "ensure", "0", "TEXMF", "/tex", "done", "ready", ready,
-                                     "wait", file("go"), "lookup", "0", "TEXMF"});
+            env(), std::vector<std::string>{"init", "ensure", "0", "TEXMF", "/tex", "done", "ready",
+                                            ready, "wait", file("go"), "lookup", "0", "TEXMF"});
     }
     for (int i = 0; i < 32; ++i) {
         ASSERT_TRUE(wait_for_file(file("r" + std::to_string(i))));
@@ -303,9 +245,8 @@ TEST_F(HashProcesses, ThirtyTwoProcessesStartedAtOnceShareOneLoad) {
 }
 
 TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
-    child dying(dir_, env(),
-                {"init", "create", "0", "751", "insert", "0", "k", "half", "ready", file("a.ready"),
-                 "wait", file("never")});
+    child dying(env(), {"init", "create", "0", "751", "insert", "0", "k", "half", "ready",
+                        file("a.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     kill(dying.pid(), SIGKILL);
     EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
@@ -341,7 +282,7 @@ TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorWhileFillingTakesItsBlockAlon
 
 TEST_F(HashProcesses, AReuserKilledWhileStartingLeavesTheFilledBlockInUse) {
     child first = holder("k", "whole", "a");
-    child dying(dir_, env(), {"init", "ready", file("b.ready"), "wait", file("never")});
+    child dying(env(), {"init", "ready", file("b.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("b.ready")));
     kill(dying.pid(), SIGKILL);
     EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
@@ -353,9 +294,8 @@ TEST_F(HashProcesses, AReuserKilledWhileStartingLeavesTheFilledBlockInUse) {
 }
 
 TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
-    child dying(dir_, env(),
-                {"init", "create", "0", "751", "insert", "0", "k", "old", "done", "ready",
-                 file("a.ready"), "wait", file("never")});
+    child dying(env(), {"init", "create", "0", "751", "insert", "0", "k", "old", "done", "ready",
+                        file("a.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     kill(dying.pid(), SIGKILL);
     dying.finish();
@@ -367,9 +307,8 @@ TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
 
 TEST_F(HashProcesses, AGrownBlockIsSeenWholeByAProcessThatAttachedBefore) {
     child early(
-        dir_, env(),
-        {"init", "create", "0", "751", "done", "ready", file("a.ready"), "wait", file("a.go"),
-         "has", "3", "lookup", "3", "alias", "lookup", "0", "late", "status"});
+        env(), {"init", "create", "0", "751", "done", "ready", file("a.ready"), "wait",
+                file("a.go"), "has", "3", "lookup", "3", "alias", "lookup", "0", "late", "status"});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     // The new table's descriptor and buckets lie past the first 8 MiB.
     outcome grower = run({"init", "done", "alloc", "9000000", "insert", "0", "late", "beyond",
@@ -384,7 +323,7 @@ TEST_F(HashProcesses, AGrownBlockIsSeenWholeByAProcessThatAttachedBefore) {
 }
 
 TEST_F(HashProcesses, ALockHeldTooLongTimesOutAndTheWaiterWorksAlone) {
-    child stuck(dir_, env(), {"init", "ready", file("a.ready"), "wait", file("a.go")});
+    child stuck(env(), {"init", "ready", file("a.ready"), "wait", file("a.go")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     outcome waiter = run({"timeout", "200", "init", "ensure", "0", "k", "mine", "done", "lookup",
                           "0", "k", "status"});
@@ -417,24 +356,15 @@ constexpr uid_t stranger = 65534;
 /// Runs fn in a forked child that has become another user; its exit status.
 template <typename Fn>
 int as_stranger(Fn fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(stranger) != 0 || setuid(stranger) != 0) {
-            _exit(90);
-        }
-        _exit(fn());
-    }
-    int status = 0;
-    auto give_up = std::chrono::steady_clock::now() + child_limit;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test_support::run_in_child(
+               [&] {
+                   if (setgid(stranger) != 0 || setuid(stranger) != 0) {
+                       return 90;
+                   }
+                   return fn();
+               },
+               child_limit.count())
+        .status;
 }
 
 TEST_F(HashProcesses, AnotherUserCannotOpenTheBlockOrTheLock) {
@@ -485,10 +415,10 @@ TEST_F(HashProcesses, StatusDescribesTheBlockOtherProcessesHold) {
         GTEST_SKIP() << "the trove command is not built";
     }
     child first = holder("TEXMF", "/tex", "a");
-    std::string out = file("status.out");
-    std::string command = "TROVE_SHM_NAME=" + name_ + " " + trove + " status >" + out;
-    int rc = std::system(command.c_str());
-    std::string text = read_file(out);
+    const test_support::run_result status = test_support::run_program(
+        trove, {"status"}, test_support::environment_with({"TROVE_SHM_NAME=" + name_}));
+    const int rc = status.status;
+    const std::string text = status.out;
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1),
               "shared block: reused (other processes hold it)\n");
