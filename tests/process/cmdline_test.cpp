@@ -4,15 +4,17 @@
 
 #include <cerrno>
 
+#include "files.h"
 #include "process_helpers.h"
+#include "scoped.h"
 
 namespace {
 
-using process_helpers::scoped_cwd;
-using process_helpers::scoped_env;
-using process_helpers::temp_dir;
-using process_helpers::write_file;
 using process_helpers::write_script;
+using test_support::scoped_cwd;
+using test_support::scoped_env;
+using test_support::temp_tree;
+using test_support::write_file;
 using trove::command_list;
 
 // ---- tokens ------------------------------------------------------------------------------
@@ -209,9 +211,9 @@ class LookForCmd : public testing::Test {
         return program;
     }
 
-    temp_dir root_;
-    std::string first_ = root_ / "first";
-    std::string second_ = root_ / "second";
+    temp_tree root_;
+    std::string first_ = root_.path("first");
+    std::string second_ = root_.path("second");
     scoped_env path_;
 };
 
@@ -232,19 +234,19 @@ TEST_F(LookForCmd, PassesOverFilesThatCannotRun) {
 }
 
 TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {
-    write_script(root_ / "tool", "");
+    write_script(root_.path("tool"), "");
     write_script(first_ + "/other.exe", "");
-    scoped_cwd cwd(root_.path());
+    scoped_cwd cwd(root_.root());
     EXPECT_EQ(look("tool"), std::nullopt);
     EXPECT_EQ(look("other"), std::nullopt);
     EXPECT_EQ(look("other.exe"), first_ + "/other.exe");
 }
 
 TEST_F(LookForCmd, UsesPathsOfTheirOwnAsTheyAre) {
-    write_script(root_ / "tool", "");
+    write_script(root_.path("tool"), "");
     write_script(first_ + "/tool", "");
-    EXPECT_EQ(look((root_ / "tool").c_str()), root_ / "tool");
-    EXPECT_EQ(look((root_ / "missing").c_str()), std::nullopt);
+    EXPECT_EQ(look((root_.path("tool")).c_str()), root_.path("tool"));
+    EXPECT_EQ(look((root_.path("missing")).c_str()), std::nullopt);
     scoped_cwd cwd(first_);
     EXPECT_EQ(look("./tool"), "./tool");
     EXPECT_EQ(look("../tool"), "../tool");

@@ -5,17 +5,20 @@
 
 #include <cstdlib>
 
+#include "child.h"
+#include "files.h"
 #include "process_helpers.h"
+#include "scoped.h"
 #include "trove/hash.h"
 #include "trove/init.h"
 
 namespace {
 
-using process_helpers::program_result;
-using process_helpers::read_file;
-using process_helpers::temp_dir;
-using process_helpers::write_file;
 using process_helpers::write_script;
+using test_support::read_file;
+using test_support::run_result;
+using test_support::temp_tree;
+using test_support::write_file;
 
 /// One tree for the whole process: gentfm on PATH and enabled, the tfm path a directory that
 /// an ls-R database covers. This process starts the library too, so that it holds the shared
@@ -25,18 +28,18 @@ class generation_tree : public testing::Environment {
     void SetUp() override {
         std::filesystem::create_directories(made());
         std::filesystem::create_directories(work());
-        std::filesystem::create_directories(tree_ / "bin");
-        write_file(tree_ / "ls-R", "% ls-R\n./made:\nplaceholder.tfm\n");
+        std::filesystem::create_directories(tree_.path("bin"));
+        write_file(tree_.path("ls-R"), "% ls-R\n./made:\nplaceholder.tfm\n");
         write_file(made() + "/placeholder.tfm", "tfm");
         write_script(
-            tree_ / "bin/gentfm",
+            tree_.path("bin/gentfm"),
             "made='" + made() + "'\nprintf tfm > \"$made/$1\"\nprintf '%s\\r\\n' \"$made/$1\"\n");
         std::string shm = "trove-generation-test-" + std::to_string(getpid());
-        std::string path = tree_ / "bin" + ":" + std::getenv("PATH");
+        std::string path = tree_.path("bin") + ":" + std::getenv("PATH");
         for (auto [name, value] : {std::pair{"TROVE_SHM_NAME", shm},
                                    {"PATH", path},
-                                   {"TEXMFCNF", tree_ / "no-cnf"},
-                                   {"TEXMFDBS", tree_.path()},
+                                   {"TEXMFCNF", tree_.path("no-cnf")},
+                                   {"TEXMFDBS", tree_.root()},
                                    {"TFMFONTS", made()},
                                    {"GENTFM", std::string("1")}}) {
             setenv(name, value.c_str(), 1);
@@ -47,24 +50,31 @@ class generation_tree : public testing::Environment {
         trove::trv_initialize("generation-test", "trove");
     }
 
-    std::string made() const { return tree_ / "made"; }
-    std::string work() const { return tree_ / "work"; }
-    std::string root() const { return tree_.path(); }
+    std::string made() const { return tree_.path("made"); }
+    std::string work() const { return tree_.path("work"); }
+    std::string root() const { return tree_.root(); }
 
   private:
-    temp_dir tree_;
+    temp_tree tree_;
 };
 
 generation_tree *const tree =
     static_cast<generation_tree *>(testing::AddGlobalTestEnvironment(new generation_tree));
 
-program_result trove_command(const std::vector<std::string> &args) {
-    temp_dir scratch;
-    return process_helpers::run_program(TROVE_TEST_BIN_DIR "/trove", args, tree->work(), scratch);
+/// Runs the trove command with args in dir, in this process's environment.
+run_result run_trove(const std::vector<std::string> &args, const std::string &dir) {
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.cwd = dir;
+    return test_support::run_program(TROVE_TEST_BIN_DIR "/trove", args, options);
+}
+
+run_result trove_command(const std::vector<std::string> &args) {
+    return run_trove(args, tree->work());
 }
 
 TEST(Generation, MakesAMissingFileThatMustExist) {
-    program_result result = trove_command({"find", "--must-exist", "cmr10.tfm"});
+    run_result result = trove_command({"find", "--must-exist", "cmr10.tfm"});
     EXPECT_EQ(result.err, "trove: Running gentfm  cmr10.tfm\n");
     EXPECT_EQ(result.out, tree->made() + "/cmr10.tfm\n");
     EXPECT_EQ(result.status, 0);
@@ -72,7 +82,7 @@ TEST(Generation, MakesAMissingFileThatMustExist) {
 }
 
 TEST(Generation, RunsNothingWhenTheFileNeedNotExist) {
-    program_result result = trove_command({"find", "cmr11.tfm"});
+    run_result result = trove_command({"find", "cmr11.tfm"});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 1);
@@ -87,7 +97,7 @@ TEST(Generation, LaterSearchesFindTheFileThroughTheDatabase) {
     EXPECT_EQ(trove_command({"find", "unlisted.tfm"}).out, "");
     // ... while a generated one is entered into the table that every process shares.
     ASSERT_EQ(trove_command({"find", "--must-exist", "cmr12.tfm"}).status, 0);
-    program_result later = trove_command({"find", "cmr12.tfm"});
+    run_result later = trove_command({"find", "cmr12.tfm"});
     EXPECT_EQ(later.out, tree->made() + "/cmr12.tfm\n");
     EXPECT_EQ(later.err, "");
     EXPECT_EQ(trove::hash_lookup(trove::hash_get_table(trove::TRV_HASH_DB), "cmr12.tfm"),
@@ -107,7 +117,7 @@ class GenerationName : public testing::TestWithParam<name_case> {};
 TEST_P(GenerationName, ReachesTheScriptWholeAndRunsNothingElse) {
     std::string canary = tree->work() + "/canary";
     write_file(canary, "untouched");
-    program_result result =
+    run_result result =
         trove_command({"find", "--must-exist", "--format", "tfm", "--", GetParam().name});
     std::string made = tree->made() + "/" + GetParam().made;
     EXPECT_EQ(result.out, made + "\n");
@@ -128,29 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                     name_case{"`rm canary`.tfm", "#rm canary#.tfm"}));
 
 TEST(Generation, NeverHandsOverANameThatReadsAsAnOption) {
-    program_result result =
-        trove_command({"find", "--must-exist", "--format", "tfm", "--", "-rf.tfm"});
+    run_result result = trove_command({"find", "--must-exist", "--format", "tfm", "--", "-rf.tfm"});
     EXPECT_EQ(result.err,
               "warning: trove: not generating `-rf.tfm': a file name beginning with \"-\" reads "
               "as an option.\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 1);
-    EXPECT_FALSE(process_helpers::exists(tree->made() + "/-rf.tfm"));
+    EXPECT_FALSE(std::filesystem::exists(tree->made() + "/-rf.tfm"));
 }
 
 TEST(Generation, LogsTheCommandWhenTheScriptIsMissing) {
-    temp_dir work;
-    temp_dir scratch;
+    temp_tree work;
     std::string path = std::getenv("PATH");
     setenv("PATH", "/usr/bin:/bin", 1);
-    program_result result = process_helpers::run_program(
-        TROVE_TEST_BIN_DIR "/trove", {"find", "--must-exist", "gone.tfm"}, work.path(), scratch);
+    run_result result = run_trove({"find", "--must-exist", "gone.tfm"}, work.root());
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(result.err,
               "trove: Running gentfm  gone.tfm\ntrove: No such file or directory\n"
               "trove: Appending font creation commands to missfont.log.\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(work / "missfont.log"), "gentfm  gone.tfm\n");
+    EXPECT_EQ(read_file(work.path("missfont.log")), "gentfm  gone.tfm\n");
 }
 
 }  // namespace

@@ -6,14 +6,16 @@
 #include <cerrno>
 #include <thread>
 
+#include "files.h"
 #include "process_helpers.h"
+#include "scoped.h"
 
 namespace {
 
-using process_helpers::read_file;
-using process_helpers::scoped_env;
 using process_helpers::scripts_dir;
-using process_helpers::temp_dir;
+using test_support::read_file;
+using test_support::scoped_env;
+using test_support::temp_tree;
 
 std::string read_all(std::FILE *stream) {
     std::string text;
@@ -59,17 +61,17 @@ TEST_F(Popen, HandsTheChildTheParsedWords) {
 }
 
 TEST_F(Popen, DropsRedirectionsInsteadOfApplyingThem) {
-    temp_dir dir;
-    std::string command = "print-args x > " + dir / "out" + " < " + dir / "in";
+    temp_tree dir;
+    std::string command = "print-args x > " + dir.path("out") + " < " + dir.path("in");
     auto [output, status] = run(command.c_str());
     EXPECT_EQ(null_separated(output), (std::vector<std::string>{"x"}));
-    EXPECT_FALSE(process_helpers::exists(dir / "out"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
 }
 
 TEST_F(Popen, RunsNoShellWhateverTheWordsHold) {
-    temp_dir dir;
-    std::string canary = dir / "canary";
-    process_helpers::write_file(canary, "untouched");
+    temp_tree dir;
+    std::string canary = dir.path("canary");
+    test_support::write_file(canary, "untouched");
     for (const std::string &word :
          {"; rm " + canary, "&& rm " + canary, "$(rm " + canary + ")", "`rm " + canary + "`"}) {
         std::string command = "print-args '" + word + "'";
@@ -80,10 +82,10 @@ TEST_F(Popen, RunsNoShellWhateverTheWordsHold) {
 }
 
 TEST_F(Popen, StartsTheProgramTheWholeFirstWordNames) {
-    temp_dir dir;
-    process_helpers::write_script(dir / "two words", "printf whole\n");
-    process_helpers::write_script(dir / "two", "printf cut\n");
-    scoped_env path("PATH", dir.path());
+    temp_tree dir;
+    process_helpers::write_script(dir.path("two words"), "printf whole\n");
+    process_helpers::write_script(dir.path("two"), "printf cut\n");
+    scoped_env path("PATH", dir.root());
     EXPECT_EQ(run("'two words' x").first, "whole");
     EXPECT_EQ(run("two words").first, "cut");
 }
@@ -124,20 +126,20 @@ TEST_F(Popen, ReportsAChildThatEndedBySignal) {
 class PopenWrite : public Popen, public testing::WithParamInterface<const char *> {};
 
 TEST_P(PopenWrite, FeedsTheChildsStandardInput) {
-    temp_dir dir;
-    std::string command = "copy-input " + dir / "copy";
+    temp_tree dir;
+    std::string command = "copy-input " + dir.path("copy");
     std::FILE *stream = trove::popen(command.c_str(), GetParam());
     ASSERT_NE(stream, nullptr);
     std::fputs("line one\nline two\n", stream);
     EXPECT_EQ(trove::pclose(stream), 0);
-    EXPECT_EQ(read_file(dir / "copy"), "line one\nline two\n");
+    EXPECT_EQ(read_file(dir.path("copy")), "line one\nline two\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PopenWrite, testing::Values("w", "wb", "rw"));
 
 TEST_F(Popen, ALaterChildDoesNotHoldAnEarlierPipeOpen) {
-    temp_dir dir;
-    std::string command = "copy-input " + dir / "copy";
+    temp_tree dir;
+    std::string command = "copy-input " + dir.path("copy");
     std::FILE *writer = trove::popen(command.c_str(), "w");
     ASSERT_NE(writer, nullptr);
     // A later child holding the writer's descriptor would keep the first child's input open
@@ -149,7 +151,7 @@ TEST_F(Popen, ALaterChildDoesNotHoldAnEarlierPipeOpen) {
     EXPECT_EQ(output, "closed\n");
     std::fputs("data", writer);
     EXPECT_EQ(trove::pclose(writer), 0);
-    EXPECT_EQ(read_file(dir / "copy"), "data");
+    EXPECT_EQ(read_file(dir.path("copy")), "data");
 }
 
 TEST_F(Popen, LeavesTheOtherStandardHandlesToTheChild) {
@@ -191,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                     refusal_case{"", "r", "No command name seen.", EINVAL}));
 
 TEST_F(Popen, ReportsAProgramThatCannotStart) {
-    temp_dir dir;
+    temp_tree dir;
     // Executable, but no format the system can start: no shell is tried in its place.
-    process_helpers::write_file(dir / "not-a-program", "echo hello\n", 0755);
-    std::string command = dir / "not-a-program";
+    test_support::write_file(dir.path("not-a-program"), "echo hello\n", 0755);
+    std::string command = dir.path("not-a-program");
     testing::internal::CaptureStderr();
     EXPECT_EQ(trove::popen(command.c_str(), "r"), nullptr);
     char expected[64];

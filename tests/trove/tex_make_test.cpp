@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "../process/process_helpers.h"
+#include "files.h"
+#include "scoped.h"
 #include "trove/expand.h"
 #include "trove/hash.h"
 #include "trove/init.h"
@@ -14,13 +16,13 @@
 
 namespace {
 
-using process_helpers::exists;
-using process_helpers::read_file;
-using process_helpers::scoped_cwd;
-using process_helpers::scoped_env;
-using process_helpers::temp_dir;
-using process_helpers::write_file;
 using process_helpers::write_script;
+using std::filesystem::exists;
+using test_support::read_file;
+using test_support::scoped_cwd;
+using test_support::scoped_env;
+using test_support::temp_tree;
+using test_support::write_file;
 
 // ---- magnification -----------------------------------------------------------------------
 
@@ -137,8 +139,8 @@ class library_environment : public testing::Environment {
         std::string shm = "trove-tex-make-test-" + std::to_string(getpid());
         setenv("TROVE_SHM_NAME", shm.c_str(), 1);
         setenv("TEXMFCNF", "/nonexistent-trove-tex-make-cnf", 1);
-        write_file(databases_ / "ls-R", "% ls-R\n./:\nplaceholder.tfm\n");
-        setenv("TEXMFDBS", databases_.path().c_str(), 1);
+        write_file(databases_.path("ls-R"), "% ls-R\n./:\nplaceholder.tfm\n");
+        setenv("TEXMFDBS", databases_.root().c_str(), 1);
         for (const char *name :
              {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "MISSFONT_LOG", "TEXMFOUTPUT"}) {
             unsetenv(name);
@@ -146,12 +148,12 @@ class library_environment : public testing::Environment {
         trove::trv_initialize("tex-make-test", "tex-make-test");
         if (!trove::hash_get_table(trove::TRV_HASH_DB)) {
             trove::hash_insert(trove::hash_create(15991, trove::TRV_HASH_DB), "placeholder.tfm",
-                               databases_.path() + "/");
+                               databases_.root() + "/");
         }
     }
 
   private:
-    temp_dir databases_;
+    temp_tree databases_;
 };
 
 const testing::Environment *const library = testing::AddGlobalTestEnvironment(
@@ -208,11 +210,11 @@ class Generation : public testing::Test {
         return exists(work_ + "/missfont.log") ? read_file(work_ + "/missfont.log") : "";
     }
 
-    temp_dir root_;
-    std::string bin_ = root_ / "bin";
-    std::string made_ = root_ / "made";
-    std::string work_ = root_ / "work";
-    std::string args_ = root_ / "args";
+    temp_tree root_;
+    std::string bin_ = root_.path("bin");
+    std::string made_ = root_.path("made");
+    std::string work_ = root_.path("work");
+    std::string args_ = root_.path("args");
     scoped_env path_;
     scoped_env log_;
     scoped_env output_;
@@ -375,7 +377,7 @@ struct name_case {
 class GenerationName : public Generation, public testing::WithParamInterface<name_case> {};
 
 TEST_P(GenerationName, ReachesTheScriptAsOneArgument) {
-    std::string canary = root_ / "canary";
+    std::string canary = root_.path("canary");
     write_file(canary, "untouched");
     script_printing("");
     std::string name = replace_made(GetParam().name, canary);
@@ -414,7 +416,7 @@ TEST_F(Generation, RewritesSubstitutionsInTheMessageAndTheLog) {
 }
 
 TEST_F(Generation, RunsNothingForANameThatReadsAsAnOption) {
-    std::string ran = root_ / "ran";
+    std::string ran = root_.path("ran");
     write_script(bin_ + "/gentfm", "touch '" + ran + "'\n");
     std::string err;
     EXPECT_EQ(generate("-rf.tfm", err), std::nullopt);
@@ -457,14 +459,14 @@ class MissingFontLog : public Generation, public testing::WithParamInterface<log
 
 TEST_P(MissingFontLog, IsNamedByMissfontLog) {
     scoped_env log("MISSFONT_LOG", GetParam().missfont_log);
-    scoped_env output("TEXMFOUTPUT", root_.path());
+    scoped_env output("TEXMFOUTPUT", root_.root());
     testing::internal::CaptureStderr();
     trove::trv_log_missing_font(TRV_FMT_TFM, "gentfm  x.tfm");
     std::string err = testing::internal::GetCapturedStderr();
     if (GetParam().file.empty()) {
         EXPECT_EQ(err, "");
         EXPECT_TRUE(std::filesystem::is_empty(work_));
-        EXPECT_FALSE(exists(root_ / "missfont.log"));
+        EXPECT_FALSE(exists(root_.path("missfont.log")));
     } else {
         EXPECT_EQ(err, "trove: Appending font creation commands to " + GetParam().file + ".\n");
         EXPECT_EQ(read_file(work_ + "/" + GetParam().file), "gentfm  x.tfm\n");
@@ -479,16 +481,16 @@ INSTANTIATE_TEST_SUITE_P(Values, MissingFontLog,
                                          log_case{"0 please", ""}));
 
 TEST_F(Generation, LogsUnderTexmfoutputWhenTheCurrentDirectoryFails) {
-    std::filesystem::create_directories(root_ / "output/sub");
+    std::filesystem::create_directories(root_.path("output/sub"));
     scoped_env log("MISSFONT_LOG", "sub/fonts.todo");
-    scoped_env output("TEXMFOUTPUT", root_ / "output");
+    scoped_env output("TEXMFOUTPUT", root_.path("output"));
     testing::internal::CaptureStderr();
     trove::trv_log_missing_font(TRV_FMT_PK, "genpk a");
     trove::trv_log_missing_font(TRV_FMT_VF, "gentfm b");
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "trove: Appending font creation commands to " + root_ / "output/sub/fonts.todo" + ".\n");
-    EXPECT_EQ(read_file(root_ / "output/sub/fonts.todo"), "genpk a\ngentfm b\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trove: Appending font creation commands to " + root_.path("output/sub/fonts.todo") +
+                  ".\n");
+    EXPECT_EQ(read_file(root_.path("output/sub/fonts.todo")), "genpk a\ngentfm b\n");
 }
 
 TEST_F(Generation, LosesTheCommandWhenNoLogOpensAndTriesAgainLater) {
