@@ -6,13 +6,23 @@
 #include <filesystem>
 #include <map>
 
-#include "child_fixture.h"
+#include "child.h"
 #include "scripted_server_fixture.h"
 
 namespace {
 
 using url_test::peer;
 using url_test::scripted_server;
+
+/// Runs the converter with args in dir, in this process's environment changed by env.
+test_support::run_result metrix(const std::vector<std::string> &args,
+                                const std::vector<std::string> &env, const std::string &dir) {
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.env = env;
+    options.cwd = dir;
+    return test_support::run_program(test_support::built_program("metrix"), args, options);
+}
 
 /// Serves files by the path of the request line.
 scripted_server::handler serve(const std::map<std::string, std::string> &files) {
@@ -48,9 +58,7 @@ TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
     std::string shm = "TROVE_SHM_NAME=url_metrix_test_" + std::to_string(getpid());
     std::vector<std::string> env = {shm, "TMP=" + downloads.path(), "TROVE_NET_TIMEOUT=5",
                                     "http_proxy=", "no_proxy="};
-    auto by_url =
-        url_test::run_child({url_test::built_program("metrix"), afm_url, "-T", enc_url, "sample"},
-                            env, "", remote.path());
+    auto by_url = metrix({afm_url, "-T", enc_url, "sample"}, env, remote.path());
     EXPECT_EQ(by_url.status, 0) << by_url.err;
     EXPECT_EQ(by_url.err, "Downloading " + afm_url + "\nDownloading " + enc_url + "\nDownloading " +
                               enc_url + "\n");
@@ -59,9 +67,8 @@ TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
 
     local.write("sample.afm", afm);
     local.write("sample.enc", enc);
-    auto by_file = url_test::run_child(
-        {url_test::built_program("metrix"), "sample.afm", "-T", "sample.enc", "sample"},
-        {shm + "_local"}, "", local.path());
+    auto by_file =
+        metrix({"sample.afm", "-T", "sample.enc", "sample"}, {shm + "_local"}, local.path());
     EXPECT_EQ(by_file.status, 0) << by_file.err;
     std::string tfm = url_test::read_file(local.file("sample.tfm"));
     EXPECT_FALSE(tfm.empty());

@@ -5,22 +5,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "child_fixture.h"
+#include "child.h"
 #include "scripted_server_fixture.h"
 
 namespace {
 
+using test_support::run_result;
 using url_test::answer;
-using url_test::child_result;
 using url_test::peer;
 using url_test::scripted_server;
 
 const std::string ok_body = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
 
-child_result trove(std::vector<std::string> args, const std::string &input = "") {
-    args.insert(args.begin(), url_test::built_program("trove"));
+/// Runs program with args in this process's environment changed by env.
+run_result run(const std::string &program, const std::vector<std::string> &args,
+               const std::vector<std::string> &env, const std::string &input = "") {
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.env = env;
+    options.input = input;
+    return test_support::run_program(program, args, options);
+}
+
+run_result trove(const std::vector<std::string> &args, const std::string &input = "") {
     std::string shm = "TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid());
-    return url_test::run_child(args, {shm, "http_proxy=", "no_proxy="}, input);
+    return run(test_support::built_program("trove"), args, {shm, "http_proxy=", "no_proxy="},
+               input);
 }
 
 int closed_port() {
@@ -31,22 +41,22 @@ int closed_port() {
 TEST(TroveGet, WritesTheFileOrStandardOutput) {
     url_test::temp_dir dir;
     scripted_server server({answer(ok_body), answer(ok_body), answer(ok_body)});
-    child_result to_file = trove({"get", "--method", "direct", server.url("/f"), dir.file("f")});
+    run_result to_file = trove({"get", "--method", "direct", server.url("/f"), dir.file("f")});
     EXPECT_EQ(to_file.status, 0);
     EXPECT_EQ(url_test::read_file(dir.file("f")), "hello");
     EXPECT_EQ(to_file.out + to_file.err, "");
-    child_result to_out = trove({"get", "--method=direct", server.url("/g")});
+    run_result to_out = trove({"get", "--method=direct", server.url("/g")});
     EXPECT_EQ(to_out.status, 0);
     EXPECT_EQ(to_out.out, "hello");
-    child_result by_default = trove({"get", server.url("/h")});
+    run_result by_default = trove({"get", server.url("/h")});
     EXPECT_EQ(by_default.out, "hello");
     EXPECT_NE(server.received(2).find("\r\nUser-Agent: Corvane\r\n"), std::string::npos);
 }
 
 TEST(TroveGet, AsksTheNamedProxy) {
     scripted_server proxy({answer(ok_body)});
-    child_result result = trove({"get", "--method", "proxy", "--proxy",
-                                 "127.0.0.1:" + std::to_string(proxy.port()), "http://example/a"});
+    run_result result = trove({"get", "--method", "proxy", "--proxy",
+                               "127.0.0.1:" + std::to_string(proxy.port()), "http://example/a"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "hello");
     EXPECT_EQ(proxy.received(0), "GET http://example/a HTTP/1.0\r\nHost: example:80\r\n\r\n");
@@ -54,11 +64,11 @@ TEST(TroveGet, AsksTheNamedProxy) {
 
 TEST(TroveGet, TellsWhatFailed) {
     std::string url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/f";
-    child_result to_out = trove({"get", "--method", "direct", url});
+    run_result to_out = trove({"get", "--method", "direct", url});
     EXPECT_EQ(to_out.status, 1);
     EXPECT_EQ(to_out.err, "get_url_to_string " + url + "\nget_url_to_string failed!\n");
     url_test::temp_dir dir;
-    child_result to_file = trove({"get", "--method", "none", url, dir.file("x")});
+    run_result to_file = trove({"get", "--method", "none", url, dir.file("x")});
     EXPECT_EQ(to_file.status, 1);
     EXPECT_EQ(to_file.err,
               "get_url_to_file " + url + " " + dir.file("x") + "\nget_url_to_file failed!\n");
@@ -81,7 +91,7 @@ TEST(TroveGet, RefusesBadUsage) {
         {{"get", "--method"}, "trove: get: unknown option or missing value `--method'"},
     };
     for (const auto &c : cases) {
-        child_result result = trove(c.args);
+        run_result result = trove(c.args);
         EXPECT_EQ(result.status, 2) << c.message;
         EXPECT_EQ(result.err, c.message + hint);
     }
@@ -89,15 +99,14 @@ TEST(TroveGet, RefusesBadUsage) {
 
 TEST(TroveGet, AskFailsWithoutATerminal) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
-    std::vector<std::string> args = {"setsid",
-                                     url_test::built_program("trove"),
+    std::vector<std::string> args = {test_support::built_program("trove"),
                                      "get",
                                      "--ask",
                                      "--method",
                                      "direct",
                                      server.url("/secret")};
-    child_result result =
-        url_test::run_child(args, {"TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid())});
+    run_result result =
+        run("setsid", args, {"TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid())});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(server.connections(), 1u);
 }
@@ -158,8 +167,8 @@ class terminal_child {
 TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n"), answer(ok_body)});
     setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
-    terminal_child child({url_test::built_program("trove"), "get", "--ask", "--method", "direct",
-                          server.url("/secret")});
+    terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
+                          "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
     child.type("alice\n");
     ASSERT_TRUE(child.wait_for("Password for the server: "));
@@ -179,8 +188,8 @@ namespace {
 TEST(TroveGet, EndOfInputAtThePromptCancels) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
     setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
-    terminal_child child({url_test::built_program("trove"), "get", "--ask", "--method", "direct",
-                          server.url("/secret")});
+    terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
+                          "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
     child.type("\x04");
     EXPECT_EQ(child.exit_status(), 1);
