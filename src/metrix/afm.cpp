@@ -438,24 +438,31 @@ void read_italic_angle() {
     italic_angle = *angle;
 }
 
+// A comparison with a word of known length: a few instructions, where comparing two views
+// of any length calls the library.
+template <size_t N>
+bool is_word(std::string_view token, const char (&word)[N]) {
+    return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
+}
+
 void read_afm_line() {
     std::string_view keyword = next_token();
     // The keywords are distinct, so testing the most frequent first changes nothing else.
-    if (keyword == "KPX") {
+    if (is_word(keyword, "KPX")) {
         read_kern_line();
-    } else if (keyword == "C") {
+    } else if (is_word(keyword, "C")) {
         read_char_line();
-    } else if (keyword == "FontName") {
+    } else if (is_word(keyword, "FontName")) {
         font_name = std::string(next_token());
-    } else if (keyword == "ItalicAngle") {
+    } else if (is_word(keyword, "ItalicAngle")) {
         read_italic_angle();
-    } else if (keyword == "IsFixedPitch") {
+    } else if (is_word(keyword, "IsFixedPitch")) {
         fixed_pitch = at_scan() == 't' || at_scan() == 'T';
-    } else if (keyword == "XHeight") {
+    } else if (is_word(keyword, "XHeight")) {
         x_height = integer_token();
-    } else if (keyword == "CC") {
+    } else if (is_word(keyword, "CC")) {
         read_composite_line();
-    } else if (keyword == "EncodingScheme") {
+    } else if (is_word(keyword, "EncodingScheme")) {
         coding_scheme = std::string(next_token());
     }
 }

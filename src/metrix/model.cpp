@@ -2,6 +2,8 @@
 #include "metrix/model.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -52,6 +54,8 @@ std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) {
 class lasting_arena {
   public:
     void *allocate(size_t bytes, size_t alignment) {
+        if (void *reused = reuse(bytes, alignment))
+            return reused;
         std::uintptr_t at = round_up(next_, alignment);
         if (next_ == 0 || at > end_ || bytes > end_ - at) {
             refill(bytes + alignment);
@@ -61,8 +65,32 @@ class lasting_arena {
         return reinterpret_cast<void *>(at);
     }
 
+    // Keeps a block given back for a later request of its size: a growing array leaves one
+    // behind each time it grows, and the next array to grow wants just that size.
+    void release(void *block, size_t bytes) {
+        int k = size_class(bytes);
+        if (k < 0)
+            return;
+        std::memcpy(block, &free_[k], sizeof free_[k]);
+        free_[k] = block;
+    }
+
   private:
     static constexpr size_t block_size = size_t{64} << 20;
+
+    // The powers of two from 16 bytes, which growing arrays ask for; -1 for other sizes.
+    static int size_class(size_t bytes) {
+        return bytes >= 16 && std::has_single_bit(bytes) ? std::countr_zero(bytes) : -1;
+    }
+    // A block given back of this size, for the alignment every block has.
+    void *reuse(size_t bytes, size_t alignment) {
+        int k = size_class(bytes);
+        if (k < 0 || alignment > alignof(void *) || free_[k] == nullptr)
+            return nullptr;
+        void *block = free_[k];
+        std::memcpy(&free_[k], block, sizeof free_[k]);
+        return block;
+    }
 
     void refill(size_t need) {
         // A large block first; where the address space is limited, just what is needed.
@@ -78,6 +106,7 @@ class lasting_arena {
 
     std::uintptr_t next_ = 0;
     std::uintptr_t end_ = 0;
+    std::array<void *, 64> free_{};  // by size class, linked through their first bytes
 };
 
 // Constant-initialised, so that it serves allocations made while other globals are built.
@@ -113,13 +142,24 @@ struct name_slot {
     adobe_char *character = nullptr;  ///< none: an empty slot
 };
 
+// Glyph names are short: comparing them in place costs less than a call.
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // Name to the first character of that name in char_list order: open addressing over the
 // records themselves, which hold the names, so that building it copies no name.
 class name_index {
   public:
     adobe_char *find(std::string_view name) {
         // Kern pairs come grouped by their left character: most lookups repeat the last one.
-        if (last_ != nullptr && last_->name == name)
+        if (last_ != nullptr && same_text(last_->name, name))
             return last_;
         const slot &s = slots_.empty() ? empty_slot : slots_[position(name, name_hash(name))];
         if (s.character != nullptr)
@@ -136,15 +176,23 @@ class name_index {
         if (s.character == nullptr) {
             s = slot{hash, c};
             ++used_;
-        } else if (replace) {
-            s.character = c;
+        } else {
+            shared_names_ = true;
+            if (replace)
+                s.character = c;
         }
+        if (c->name.empty())
+            shared_names_ = true;  // a rebuild leaves empty names out
     }
     void clear() {
         slots_.clear();
         used_ = 0;
         last_ = nullptr;
+        shared_names_ = false;
     }
+    /// Whether a name was given to more than one character (or was empty): only then does the
+    /// order of char_list decide what a lookup finds.
+    bool shared_names() const { return shared_names_; }
 
   private:
     using slot = name_slot;
@@ -171,6 +219,7 @@ class name_index {
     std::vector<slot, lasting_allocator<slot>> slots_;  // a power of two in size, half full
     size_t used_ = 0;
     adobe_char *last_ = nullptr;
+    bool shared_names_ = false;
 };
 
 never_destroyed<name_index> char_index;
@@ -179,6 +228,10 @@ never_destroyed<name_index> char_index;
 
 void *lasting_allocate(size_t bytes, size_t alignment) {
     return lasting_memory.allocate(bytes, alignment);
+}
+
+void lasting_release(void *block, size_t bytes) {
+    lasting_memory.release(block, bytes);
 }
 
 glyph_name::glyph_name(std::string_view text) : text_(store_name(text)) {}
@@ -213,7 +266,9 @@ void rebuild_char_index() {
 
 void reverse_char_list() {
     std::reverse(char_list.begin(), char_list.end());
-    rebuild_char_index();
+    // Where every name is a character's own, the index stays as it is.
+    if (char_index.value.shared_names())
+        rebuild_char_index();
 }
 
 void reset_model() {

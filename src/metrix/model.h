@@ -58,9 +58,11 @@ struct lig_entry {
 /// Memory for the records of a conversion, which live until the process ends: it comes from
 /// large blocks and is never given back. No memory left is "! out of memory".
 void *lasting_allocate(size_t bytes, size_t alignment);
+/// Gives back a block of lasting_allocate for a later request of the same size.
+void lasting_release(void *block, size_t bytes);
 
 /// An allocator from lasting_allocate, for the large tables of a conversion. Memory given back
-/// is not reused: the converter frees nothing before it ends.
+/// serves later requests of the same size only; it never returns to the system.
 template <class T>
 struct lasting_allocator {
     using value_type = T;
@@ -68,7 +70,7 @@ struct lasting_allocator {
     template <class U>
     lasting_allocator(const lasting_allocator<U> &) {}
     T *allocate(size_t n) { return static_cast<T *>(lasting_allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T *, size_t) {}
+    void deallocate(T *p, size_t n) { lasting_release(p, n * sizeof(T)); }
     friend bool operator==(const lasting_allocator &, const lasting_allocator &) { return true; }
 };
 

@@ -103,6 +103,25 @@ void limit_address_space(size_t more) {
     setrlimit(RLIMIT_AS, &limit);
 }
 
+TEST(NameIndex, ReversingAListOfDistinctNamesKeepsEveryLookup) {
+    reset_model();
+    for (int i = 0; i < 300; ++i)
+        name_char(*new_char(), "n" + std::to_string(i));
+    reverse_char_list();
+    EXPECT_EQ(char_list.front()->name, "n0");
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(lookup_char("n" + std::to_string(i)), char_list[size_t(i)]) << i;
+    reset_model();
+}
+
+TEST(LastingMemory, ABlockGivenBackServesTheNextRequestOfItsSize) {
+    void *first = lasting_allocate(256, 8);
+    lasting_release(first, 256);
+    EXPECT_NE(lasting_allocate(128, 8), first);
+    EXPECT_EQ(lasting_allocate(256, 8), first);
+    EXPECT_NE(lasting_allocate(256, 8), first);  // given out once only
+}
+
 TEST(LastingMemory, ALimitedAddressSpaceGetsBlocksOfTheSizeNeeded) {
     if (address_sanitized)
         GTEST_SKIP() << "the sanitizer's shadow memory takes the address space";
