@@ -169,7 +169,7 @@ class name_index {
     // Makes `c` the answer for its name; with `replace` off only where there is none yet.
     void insert(adobe_char *c, bool replace) {
         last_ = nullptr;
-        if (2 * (used_ + 1) > slots_.size())
+        if (4 * (used_ + 1) > 3 * slots_.size())
             grow();
         uint64_t hash = name_hash(c->name);
         slot &s = slots_[position(c->name, hash)];
@@ -216,7 +216,7 @@ class name_index {
         }
     }
 
-    std::vector<slot, lasting_allocator<slot>> slots_;  // a power of two in size, half full
+    std::vector<slot, lasting_allocator<slot>> slots_;  // a power of two, at most 3/4 full
     size_t used_ = 0;
     adobe_char *last_ = nullptr;
     bool shared_names_ = false;

@@ -56,7 +56,7 @@ struct lig_entry {
 };
 
 /// Memory for the records of a conversion, which live until the process ends: it comes from
-/// large blocks and is never given back. No memory left is "! out of memory".
+/// large blocks that never return to the system. No memory left is "! out of memory".
 void *lasting_allocate(size_t bytes, size_t alignment);
 /// Gives back a block of lasting_allocate for a later request of the same size.
 void lasting_release(void *block, size_t bytes);
