@@ -101,7 +101,7 @@ TEST_F(SmallCapsTest, SharpSTooWideIsFatal) {
         metrix::assign_codes();
         metrix::make_smallcaps();
     });
-    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "! germandbls small capital out of range\n");
 }
 

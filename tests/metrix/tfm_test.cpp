@@ -42,7 +42,7 @@ TEST(FixWordRange, ValuesBeyond32BitsAreFatal) {
             clean_model();
             metrix::to_fix_word(units);
         });
-        EXPECT_EQ(r.exit_status, 1) << units;
+        EXPECT_EQ(r.status, 1) << units;
         EXPECT_EQ(r.err, "! font dimension too large for tfm file\n") << units;
     }
 }
@@ -382,7 +382,7 @@ TEST_P(TfmFailureTest, EndsWithMessage) {
         metrix::build_tfm();
         metrix::write_tfm();
     });
-    EXPECT_EQ(r.exit_status, 1) << GetParam().what;
+    EXPECT_EQ(r.status, 1) << GetParam().what;
     EXPECT_EQ(r.err, GetParam().message) << GetParam().what;
 }
 
@@ -444,7 +444,7 @@ TEST(TfmFailureContext, ShowsTheLastLineWithTheCaretInTheFirstColumn) {
         metrix::scan_pos = metrix::no_scan;
         metrix::build_tfm();
     });
-    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "! no Adobe characters\n% LIGKERN ff l =: ffl ;\n^\n");
 }
 

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "files.h"
 #include "metrix/assign.h"
 #include "metrix/encoding.h"
 #include "metrix/model.h"
@@ -169,7 +170,7 @@ TEST_F(VplTest, LongCodingSchemeIsCutWithAWarning) {
     metrix::coding_scheme = "AVeryLongEncodingSchemeNameIndeed";  // + " + TeX text" = 44
     add_char("A", 65, 600);
     child_result r = run_in_child([&] { run(); });
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Coding scheme too long; shortening to 39 characters.\n");
     EXPECT_NE(out_.contents().find("\n(CODINGSCHEME AVeryLongEncodingSchemeNameIndeed + TeX)\n"),
               std::string::npos);
@@ -381,8 +382,8 @@ TEST_F(VplTest, EverySetcharNamesACharacterOfTheTfmFile) {
 // ---- the whole program ------------------------------------------------------------------------
 
 TEST(WholeProgram, SmallCapitalFontFromTheSampleAfm) {
-    temp_dir dir;
-    ASSERT_EQ(run_metrix({"metrix-out-sample", "-V", "sc"}, dir.path()), 0);
+    test_support::temp_tree dir;
+    ASSERT_EQ(run_metrix({"metrix-out-sample", "-V", "sc"}, dir.root()), 0);
     std::string error;
     std::vector<unsigned char> bytes = to_bytes(dir.read("metrix-out-sample.tfm"));
     std::optional<tfm_file> tfm = read_tfm_bytes(bytes, error);
@@ -511,7 +512,7 @@ TEST_P(VplFailureTest, EndsWithMessage) {
         GetParam().set_up();
         metrix::write_vpl();
     });
-    EXPECT_EQ(r.exit_status, 1) << GetParam().what;
+    EXPECT_EQ(r.status, 1) << GetParam().what;
     EXPECT_EQ(r.err, GetParam().message) << GetParam().what;
 }
 

@@ -1,6 +1,5 @@
 #include "writer_fixture.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,31 +37,12 @@ void add_part(metrix::adobe_char &ch, const std::string &name, int dx, int dy) {
 }
 
 child_result run_in_child(const std::function<void()> &body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
+    return test_support::run_in_child([&] {
         body();
         std::fflush(nullptr);
         _exit(0);
-    }
-    close(fds[1]);
-    child_result r;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) {
-        r.err.append(buf, size_t(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+        return 0;
+    });
 }
 
 temp_file::temp_file() {
@@ -107,61 +87,15 @@ std::vector<unsigned char> to_bytes(const std::string &s) {
 
 }  // namespace metrix_out_test
 
-#include <dirent.h>
-
 namespace metrix_out_test {
 
 int run_metrix(const std::vector<std::string> &args, const std::string &dir) {
-    std::string program = std::string(TROVE_TEST_BIN_DIR) + "/metrix";
-    std::string shm = "metrix-out-" + std::to_string(getpid());
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        setenv("AFMFONTS", TROVE_TEST_DATA_DIR, 1);
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-        std::vector<char *> argv{program.data()};
-        for (const std::string &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-temp_dir::temp_dir() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/metrix-out-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-    }
-}
-
-temp_dir::~temp_dir() {
-    if (path_.empty()) {
-        return;
-    }
-    if (DIR *d = opendir(path_.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") {
-                unlink((path_ + "/" + name).c_str());
-            }
-        }
-        closedir(d);
-    }
-    rmdir(path_.c_str());
-}
-
-std::string temp_dir::read(const std::string &name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.cwd = dir;
+    options.env = {std::string("AFMFONTS=") + TROVE_TEST_DATA_DIR,
+                   "TROVE_SHM_NAME=metrix-out-" + std::to_string(getpid())};
+    return test_support::run_program(test_support::built_program("metrix"), args, options).status;
 }
 
 }  // namespace metrix_out_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "metrix/model.h"
 
 namespace metrix_out_test {
@@ -20,11 +21,9 @@ metrix::adobe_char &add_char(const std::string &name, int code, int width, int l
 /// Adds a composite part to `ch`.
 void add_part(metrix::adobe_char &ch, const std::string &name, int dx, int dy);
 
-/// What a child process that ran `body` left: its exit status and everything on stderr.
-struct child_result {
-    int exit_status = -1;
-    std::string err;
-};
+/// What a child process that ran `body` left: its exit status, output and errors.
+using child_result = test_support::run_result;
+/// The child ends at once (no at-exit handlers) with status 0 unless `body` exits itself.
 child_result run_in_child(const std::function<void()> &body);
 
 /// A temporary file, removed when the object goes.
@@ -47,26 +46,8 @@ class temp_file {
 
 std::vector<unsigned char> to_bytes(const std::string &s);
 
-}  // namespace metrix_out_test
-
-namespace metrix_out_test {
-
 /// Runs bin/metrix with `args` in `dir`, its fonts found in the test data directory and a
 /// shared block of its own; returns the exit status.
 int run_metrix(const std::vector<std::string> &args, const std::string &dir);
-
-/// A temporary directory, removed with its files when the object goes.
-class temp_dir {
-  public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir &) = delete;
-    temp_dir &operator=(const temp_dir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string read(const std::string &name) const;
-
-  private:
-    std::string path_;
-};
 
 }  // namespace metrix_out_test
