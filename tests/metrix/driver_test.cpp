@@ -25,9 +25,9 @@ using metrix_in_test::child_result;
 using metrix_in_test::data_file;
 using metrix_in_test::read_file;
 using metrix_in_test::run_in_child;
-using metrix_in_test::temp_dir;
 using metrix_in_test::text_stream;
 using metrix_in_test::write_file;
+using test_support::temp_tree;
 using names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -51,17 +51,17 @@ const char *const usage_text =
     "Email bug reports to metrix-bugs@lists.example.org.\n";
 
 // The program run in `dir`, finding its inputs there and in the fixtures.
-child_result run_in(const temp_dir &dir, const names &args) {
+child_result run_in(const temp_tree &dir, const names &args) {
     std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
-    return metrix_in_test::run_metrix(dir.path(), args,
+    return metrix_in_test::run_metrix(dir.root(), args,
                                       {{"AFMFONTS", path}, {"TEXPSHEADERS", path}});
 }
 
 // Every file and directory below `dir`, relative to it, sorted.
-names tree_of(const temp_dir &dir) {
+names tree_of(const temp_tree &dir) {
     names found;
-    for (const auto &e : fs::recursive_directory_iterator(dir.path())) {
-        found.push_back(fs::relative(e.path(), dir.path()).string());
+    for (const auto &e : fs::recursive_directory_iterator(dir.root())) {
+        found.push_back(fs::relative(e.path(), dir.root()).string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -70,7 +70,7 @@ names tree_of(const temp_dir &dir) {
 class MetrixRun : public ::testing::Test {
   protected:
     child_result run(const names &args) { return run_in(dir, args); }
-    temp_dir dir;
+    temp_tree dir;
 };
 
 TEST_F(MetrixRun, WithoutArgumentsAsksForAFile) {
@@ -134,10 +134,10 @@ TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
         {{"basic", "-V", "sc.x"}, "basic Example-Roman\n", {"basic.tfm", "sc.x"}},
     };
     for (const auto &c : cases) {
-        temp_dir dir;
-        fs::create_directories(dir / "dir.d");
-        fs::create_directories(dir / "sub");
-        fs::copy_file(data_file("basic.afm"), dir / "sub/basic.afm");
+        temp_tree dir;
+        fs::create_directories(dir.path("dir.d"));
+        fs::create_directories(dir.path("sub"));
+        fs::copy_file(data_file("basic.afm"), dir.path("sub/basic.afm"));
         names before = tree_of(dir);
         child_result r = run_in(dir, c.args);
         std::string label = c.args.back();
@@ -154,8 +154,8 @@ TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
 TEST_F(MetrixRun, TwoVplFilesLeaveTheFirstEmpty) {
     child_result r = run({"basic", "-v", "a", "-v", "b"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(fs::file_size(dir / "a.vpl"), 0u);
-    std::string vpl = read_file(dir / "b.vpl");
+    EXPECT_EQ(fs::file_size(dir.path("a.vpl")), 0u);
+    std::string vpl = read_file(dir.path("b.vpl"));
     EXPECT_EQ(
         vpl.substr(0, vpl.find('\n') + 1),
         std::string("(VTITLE Created by ") + TROVE_TEST_BIN_DIR + "/metrix basic -v a -v b)\n");
@@ -170,7 +170,7 @@ struct failure_case {
 // A failing run: its status, its exact messages, and that it leaves nothing behind.
 void expect_failures(const std::vector<failure_case> &cases) {
     for (const failure_case &c : cases) {
-        temp_dir dir;
+        temp_tree dir;
         child_result r = run_in(dir, c.args);
         std::string label = c.args.empty() ? "" : c.args.back();
         EXPECT_EQ(r.status, 1) << label;
@@ -215,15 +215,15 @@ TEST(MetrixFailures, ScaledMetricsBeyondThirtyTwoBits) {
 class MetrixEarlierOutputs : public MetrixRun {
   protected:
     void SetUp() override {
-        write_file(dir / "out.tfm", "earlier tfm");
-        write_file(dir / "out.vpl", "earlier vpl");
-        write_file(dir / "bad.enc", "/Bad [ /a ]\n");
-        fs::copy_file(data_file("basic.afm"), dir / "broken.afm");
-        std::ofstream(dir / "broken.afm", std::ios::app) << "XHeight tall\n";
+        write_file(dir.path("out.tfm"), "earlier tfm");
+        write_file(dir.path("out.vpl"), "earlier vpl");
+        write_file(dir.path("bad.enc"), "/Bad [ /a ]\n");
+        fs::copy_file(data_file("basic.afm"), dir.path("broken.afm"));
+        std::ofstream(dir.path("broken.afm"), std::ios::app) << "XHeight tall\n";
     }
     void expect_untouched() {
-        EXPECT_EQ(read_file(dir / "out.tfm"), "earlier tfm");
-        EXPECT_EQ(read_file(dir / "out.vpl"), "earlier vpl");
+        EXPECT_EQ(read_file(dir.path("out.tfm")), "earlier tfm");
+        EXPECT_EQ(read_file(dir.path("out.vpl")), "earlier vpl");
         EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
     }
 };
@@ -246,21 +246,21 @@ TEST_F(MetrixEarlierOutputs, FailedRunsLeaveThemAndNoTemporaries) {
 }
 
 TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
-    fs::permissions(dir / "out.tfm", fs::perms(0640));
-    temp_dir fresh;
+    fs::permissions(dir.path("out.tfm"), fs::perms(0640));
+    temp_tree fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
     child_result r = run({"basic", "-v", "out", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "out.tfm"), read_file(fresh / "out.tfm"));
-    EXPECT_EQ(read_file(dir / "out.vpl"), read_file(fresh / "out.vpl"));
-    EXPECT_EQ(fs::status(dir / "out.tfm").permissions(), fs::perms(0640));
+    EXPECT_EQ(read_file(dir.path("out.tfm")), read_file(fresh.path("out.tfm")));
+    EXPECT_EQ(read_file(dir.path("out.vpl")), read_file(fresh.path("out.vpl")));
+    EXPECT_EQ(fs::status(dir.path("out.tfm")).permissions(), fs::perms(0640));
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
 }
 
 // Files may grow to `bytes` only; a write beyond fails as on a full disk.
-child_result run_with_file_limit(const temp_dir &dir, const names &args, rlim_t bytes) {
+child_result run_with_file_limit(const temp_tree &dir, const names &args, rlim_t bytes) {
     std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
-    return metrix_in_test::run_metrix(dir.path(), args, {{"AFMFONTS", path}}, [bytes] {
+    return metrix_in_test::run_metrix(dir.root(), args, {{"AFMFONTS", path}}, [bytes] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {bytes, bytes};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -273,10 +273,10 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
     std::string shm = "metrix_in_" + std::to_string(getpid());
     setenv("TROVE_SHM_NAME", shm.c_str(), 1);
     trv_initialize("metrix", "metrix");
-    temp_dir fresh;
+    temp_tree fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
-    auto tfm_size = static_cast<rlim_t>(fs::file_size(fresh / "out.tfm"));
-    ASSERT_GT(fs::file_size(fresh / "out.vpl"), tfm_size);
+    auto tfm_size = static_cast<rlim_t>(fs::file_size(fresh.path("out.tfm")));
+    ASSERT_GT(fs::file_size(fresh.path("out.vpl")), tfm_size);
     struct {
         rlim_t limit;
         const char *err;
@@ -293,7 +293,7 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
 }
 
 TEST_F(MetrixRun, AFailedWriteIsFatal) {
-    fs::create_symlink("/dev/full", dir / "full.tfm");
+    fs::create_symlink("/dev/full", dir.path("full.tfm"));
     child_result r = run({"basic", "full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -302,12 +302,12 @@ TEST_F(MetrixRun, AFailedWriteIsFatal) {
 }
 
 TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
-    fs::copy_file(data_file("basic.afm"), dir / "basic.afm");
-    fs::copy_file(data_file("basic.afm"), dir / "foo.tfm");
-    fs::copy_file(data_file("my.enc"), dir / "my.enc");
-    fs::copy_file(data_file("my.enc"), dir / "enc.tfm");
-    fs::create_symlink("basic.afm", dir / "link.tfm");
-    fs::create_hard_link(dir / "basic.afm", dir / "hard.tfm");
+    fs::copy_file(data_file("basic.afm"), dir.path("basic.afm"));
+    fs::copy_file(data_file("basic.afm"), dir.path("foo.tfm"));
+    fs::copy_file(data_file("my.enc"), dir.path("my.enc"));
+    fs::copy_file(data_file("my.enc"), dir.path("enc.tfm"));
+    fs::create_symlink("basic.afm", dir.path("link.tfm"));
+    fs::create_hard_link(dir.path("basic.afm"), dir.path("hard.tfm"));
     const failure_case cases[] = {
         {{"foo.tfm"}, "! tfm output file foo.tfm is an input file\n"},
         {{"basic", "link"}, "! tfm output file link.tfm is an input file\n"},
@@ -319,23 +319,23 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
          "! tfm output file enc.tfm is an input file\nEndFontMetrics\n\n^\n"},
     };
     names before = dir.names();
-    std::string afm = read_file(dir / "basic.afm");
+    std::string afm = read_file(dir.path("basic.afm"));
     for (const failure_case &c : cases) {
         child_result r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args.back();
         EXPECT_EQ(r.err, c.err) << c.args.back();
         EXPECT_EQ(dir.names(), before) << c.args.back();
-        EXPECT_EQ(read_file(dir / "basic.afm"), afm);
+        EXPECT_EQ(read_file(dir.path("basic.afm")), afm);
     }
 }
 
 // ---- the output files in-process ------------------------------------------------------------
 
 TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
-    temp_dir dir;
-    fs::create_symlink("/dev/full", dir / "full.vpl");
+    temp_tree dir;
+    fs::create_symlink("/dev/full", dir.path("full.vpl"));
     child_result r = run_in_child([&] {
-        std::FILE *f = open_output(dir / "full.vpl", output_kind::vpl);
+        std::FILE *f = open_output(dir.path("full.vpl"), output_kind::vpl);
         std::fputs("(VTITLE)\n", f);
         check_output(f);
     });
@@ -344,41 +344,41 @@ TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
 }
 
 TEST(MetrixOutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
-    temp_dir dir;
-    fs::create_directories(dir / "out");
+    temp_tree dir;
+    fs::create_directories(dir.path("out"));
     for (output_kind kind : {output_kind::tfm, output_kind::vpl}) {
         child_result r = run_in_child([&] {
-            std::FILE *f = open_output(dir / "out/x", kind);
+            std::FILE *f = open_output(dir.path("out/x"), kind);
             std::fputs("data", f);
             check_output(f);
-            fs::remove_all(dir / "out");
+            fs::remove_all(dir.path("out"));
             commit_outputs();
         });
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, kind == output_kind::tfm ? "! can't write tfm output file\n"
                                                   : "! can't write vpl output file\n");
-        fs::create_directories(dir / "out");
+        fs::create_directories(dir.path("out"));
     }
 }
 
 TEST(MetrixOutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
-    temp_dir dir;
+    temp_tree dir;
     child_result r = run_in_child([&] {
-        std::fputs("x", open_output(dir / "a.tfm", output_kind::tfm));
-        std::fputs("y", open_output(dir / "b.vpl", output_kind::vpl));
+        std::fputs("x", open_output(dir.path("a.tfm"), output_kind::tfm));
+        std::fputs("y", open_output(dir.path("b.vpl"), output_kind::vpl));
         conv_error("! stop here");
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.names(), names{});
     r = run_in_child([&] {
-        std::fputs("x", open_output(dir / "a.tfm", output_kind::tfm));
-        std::fputs("y", open_output(dir / "b.vpl", output_kind::vpl));
+        std::fputs("x", open_output(dir.path("a.tfm"), output_kind::tfm));
+        std::fputs("y", open_output(dir.path("b.vpl"), output_kind::vpl));
         commit_outputs();
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.names(), (names{"a.tfm", "b.vpl"}));
-    EXPECT_EQ(read_file(dir / "a.tfm"), "x");
-    EXPECT_EQ(read_file(dir / "b.vpl"), "y");
+    EXPECT_EQ(read_file(dir.path("a.tfm")), "x");
+    EXPECT_EQ(read_file(dir.path("b.vpl")), "y");
 }
 
 TEST(MetrixOutOfMemory, ExhaustedMemoryIsReportedInTheConvertersStyle) {

@@ -16,9 +16,9 @@ namespace {
 using namespace metrix;
 using metrix_in_test::encoding_text;
 using metrix_in_test::run_in_child;
-using metrix_in_test::temp_dir;
 using metrix_in_test::text_stream;
 using metrix_in_test::write_file;
+using test_support::temp_tree;
 
 // The library finds the encodings; its shared block is this process's own.
 class LibraryEnvironment : public ::testing::Environment {
@@ -53,10 +53,10 @@ class EncodingTest : public ::testing::Test {
     }
     void TearDown() override { reset_model(); }
     std::string file(const std::string &name, const std::string &text) {
-        write_file(dir / name, text);
-        return dir / name;
+        write_file(dir.path(name), text);
+        return dir.path(name);
     }
-    temp_dir dir;
+    temp_tree dir;
 };
 
 std::string ligs_of(const char *name) {
@@ -198,12 +198,12 @@ TEST(EncodingMessages, MalformedFilesEndTheProgram) {
          "                   ^\n"},
         {"", "! premature end in encoding file\nKPX A V -80\n\n^\n"},
     };
-    temp_dir dir;
+    temp_tree dir;
     for (const message_case &c : cases) {
-        write_file(dir / "bad.enc", c.text);
+        write_file(dir.path("bad.enc"), c.text);
         auto result = run_in_child([&] {
             read_afm(text_stream(font));
-            options.out_encoding_file = dir / "bad.enc";
+            options.out_encoding_file = dir.path("bad.enc");
             read_encodings();
         });
         EXPECT_EQ(result.status, 1) << c.text;
@@ -212,11 +212,11 @@ TEST(EncodingMessages, MalformedFilesEndTheProgram) {
 }
 
 TEST(EncodingMessages, PostScriptEncodingCommentsAreNeverParsed) {
-    temp_dir dir;
-    write_file(dir / "ps.enc", encoding_text("P", {{65, "A"}}, "% LIGKERN a b c d e f ;"));
+    temp_tree dir;
+    write_file(dir.path("ps.enc"), encoding_text("P", {{65, "A"}}, "% LIGKERN a b c d e f ;"));
     auto result = run_in_child([&] {
         read_afm(text_stream(font));
-        options.ps_encoding_file = dir / "ps.enc";
+        options.ps_encoding_file = dir.path("ps.enc");
         read_encodings();
     });
     EXPECT_EQ(result.status, 0);

@@ -1,7 +1,8 @@
 // Helpers of the converter's reader and driver tests: running code or the program in a child
-// process with its output captured, temporary directories and small input files.
+// process with its output captured, and small input files.
 #pragma once
 
+// Tests that include this header rely on these.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,82 +19,25 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+#include "files.h"
 #include "metrix/model.h"
 
 namespace metrix_in_test {
 
-struct child_result {
-    int status = -1;  ///< exit status, or -1 when the child did not exit normally
-    std::string out;
-    std::string err;
-};
+using child_result = test_support::run_result;
+using test_support::read_file;
+using test_support::write_file;
 
-inline std::string read_file(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::string &name, const std::string &text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-/// A fresh directory, removed with everything in it at the end of the test.
-class temp_dir {
-  public:
-    temp_dir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "metrix-in-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~temp_dir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    temp_dir(const temp_dir &) = delete;
-    temp_dir &operator=(const temp_dir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-    /// The names in the directory, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto &entry : std::filesystem::directory_iterator(path_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-  private:
-    std::string path_;
-};
-
-// Runs the child's part with stdout and stderr sent to files; returns what it wrote.
+/// Runs the child's part in a forked child with its output and errors captured; the child
+/// ends at once (no at-exit handlers) with status 0 unless the part exits itself.
 inline child_result run_child(const std::function<void()> &child) {
-    temp_dir capture;
-    std::string out = capture / "out", err = capture / "err";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
+    return test_support::run_in_child([&] {
         child();
-        std::fflush(stdout);
-        std::fflush(stderr);
+        std::fflush(nullptr);
         _exit(0);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    child_result result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = read_file(out);
-    result.err = read_file(err);
-    return result;
+        return 0;
+    });
 }
 
 /// Runs `body` in a child process with a fresh converter model.
@@ -104,29 +48,20 @@ inline child_result run_in_child(const std::function<void()> &body) {
     });
 }
 
-/// Runs the metrix program in `dir` with the arguments and extra environment variables. The
-/// shared block gets a name of this process's own.
+/// Runs the metrix program in `dir` with the arguments and extra environment variables;
+/// before_exec runs in the child first. The shared block gets a name of this process's own.
 inline child_result run_metrix(const std::string &dir, const std::vector<std::string> &args,
                                const std::map<std::string, std::string> &env = {},
                                const std::function<void()> &before_exec = {}) {
-    return run_child([&] {
-        if (before_exec)
-            before_exec();
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        std::string shm = "metrix_in_" + std::to_string(getppid());
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-        for (const auto &[name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::string program = std::string(TROVE_TEST_BIN_DIR) + "/metrix";
-        std::vector<char *> argv{program.data()};
-        std::vector<std::string> copies(args);
-        for (std::string &a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    });
+    test_support::run_options options;
+    options.inherit_environment = true;
+    options.cwd = dir;
+    options.before_exec = before_exec;
+    options.env.push_back("TROVE_SHM_NAME=metrix_in_" + std::to_string(getpid()));
+    for (const auto &[name, value] : env) {
+        options.env.push_back(name + "=" + value);
+    }
+    return test_support::run_program(test_support::built_program("metrix"), args, options);
 }
 
 /// A stream holding `text`, as the readers get one from the library.
