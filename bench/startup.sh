@@ -6,7 +6,7 @@ set -eu
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 trove="$build/bin/trove"
-holder="$build/bench/trove_hold_block"
+holder="$build/bin/trove-block-holder"
 [ -x "$trove" ] && [ -x "$holder" ] || { echo "$0: build $build first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-startup.XXXXXX")
