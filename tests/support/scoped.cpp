@@ -26,6 +26,10 @@ scoped_env::scoped_env(std::string name, const std::optional<std::string> &value
     set_variable(name_, value);
 }
 
+scoped_env::scoped_env(std::string name, const char *value)
+    : scoped_env(std::move(name),
+                 value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
+
 scoped_env::~scoped_env() {
     set_variable(name_, old_);
 }

@@ -12,6 +12,8 @@ namespace test_support {
 class scoped_env {
   public:
     scoped_env(std::string name, const std::optional<std::string> &value);
+    /// A null value unsets the variable.
+    scoped_env(std::string name, const char *value);
     ~scoped_env();
     scoped_env(const scoped_env &) = delete;
     scoped_env &operator=(const scoped_env &) = delete;

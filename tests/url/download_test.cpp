@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "files.h"
 #include "recorder_fixture.h"
 #include "scripted_server_fixture.h"
 
@@ -31,14 +32,14 @@ class Download : public testing::Test {
         std::free(text);
         return result;
     }
-    url_test::temp_dir dir;
-    std::string out = dir.file("out.bin");
+    test_support::temp_tree dir;
+    std::string out = dir.path("out.bin");
 };
 
 TEST_F(Download, CopiesALocalFileWithItsProgress) {
     std::string source = dir.write("src.bin", url_test::pattern(500));
     EXPECT_EQ(to_file(source), 0);
-    EXPECT_EQ(url_test::read_file(out), url_test::pattern(500));
+    EXPECT_EQ(test_support::read_file(out), url_test::pattern(500));
     EXPECT_EQ(logged, log_list{"get_url_to_file " + source + " " + out + "\n"});
     EXPECT_EQ(progressed, (progress_list{{0, 500}, {500, 500}}));
 }
@@ -69,7 +70,7 @@ TEST_F(Download, DeletesTheLocalFileWhenTheDownloadFails) {
         url_test::clear_records();
         dir.write("out.bin", "old content");
         EXPECT_EQ(to_file("http://127.0.0.1:1/f", method), 1);
-        EXPECT_FALSE(url_test::file_exists(out));
+        EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(logged, (log_list{"get_url_to_file http://127.0.0.1:1/f " + out + "\n",
                                     "get_url_to_file failed!\n"}));
         EXPECT_TRUE(progressed.empty());
@@ -82,7 +83,7 @@ TEST_F(Download, DeletesTheLocalFileWhenTheDownloadFails) {
 
 TEST_F(Download, SaysWhenTheLocalFileCannotBeCreated) {
     std::string source = dir.write("src.bin", "data");
-    out = dir.file("missing/out.bin");
+    out = dir.path("missing/out.bin");
     EXPECT_EQ(to_file(source), 1);
     EXPECT_EQ(logged, (log_list{"get_url_to_file " + source + " " + out + "\n",
                                 "Error: can't open " + out + " No such file or directory\n"}));
@@ -101,8 +102,8 @@ TEST_F(Download, RemovesOnlyFilesAndLinks) {
     std::filesystem::create_symlink(target, out);
     EXPECT_EQ(to_file(source), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(url_test::read_file(out), "new");
-    EXPECT_EQ(url_test::read_file(target), "keep me");
+    EXPECT_EQ(test_support::read_file(out), "new");
+    EXPECT_EQ(test_support::read_file(target), "keep me");
 }
 
 TEST_F(Download, WritesIntoADeviceInsteadOfDeletingIt) {
@@ -119,7 +120,7 @@ TEST_F(Download, FailsAndRemovesAFileCutShort) {
         {answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'b')),
          answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'b'))});
     EXPECT_EQ(to_file(server.url("/f")), 1);
-    EXPECT_FALSE(url_test::file_exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(logged.back(), "get_url_to_file failed!\n");
     EXPECT_EQ(progressed, (progress_list{{0, 100}, {40, 100}}));
     url_test::clear_records();
@@ -133,7 +134,7 @@ TEST_F(Download, FetchesOverHttpWithoutCallbacks) {
     EXPECT_EQ(get_url_to_file(server.url("/f").c_str(), out.c_str(), 0, nullptr, nullptr, nullptr,
                               URL_METHOD_DIRECT, nullptr, 0),
               0);
-    EXPECT_EQ(url_test::read_file(out), url_test::pattern(70000));
+    EXPECT_EQ(test_support::read_file(out), url_test::pattern(70000));
     char *text = get_url_to_string(server.url("/g").c_str(), nullptr, nullptr, nullptr,
                                    URL_METHOD_DIRECT, nullptr, 0);
     ASSERT_NE(text, nullptr);

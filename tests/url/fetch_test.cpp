@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "files.h"
 #include "scripted_server_fixture.h"
 #include "trove/hash.h"
 #include "url/fetch.h"
@@ -19,12 +20,12 @@ class FetchEnvironment : public testing::Environment {
     void SetUp() override {
         std::string name = "url_fetch_test_" + std::to_string(getpid());
         setenv("TROVE_SHM_NAME", name.c_str(), 1);
-        setenv("TMP", downloads.path().c_str(), 1);
+        setenv("TMP", downloads.root().c_str(), 1);
         unsetenv("http_proxy");
         trove::hash_memory_init();
         trove::hash_memory_init_done();
     }
-    url_test::temp_dir downloads;
+    test_support::temp_tree downloads;
 };
 
 FetchEnvironment *environment =
@@ -32,7 +33,7 @@ FetchEnvironment *environment =
 
 size_t files_in_downloads() {
     size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(environment->downloads.path())) {
+    for (const auto &entry : std::filesystem::directory_iterator(environment->downloads.root())) {
         (void)entry;
         ++count;
     }
@@ -56,8 +57,8 @@ TEST(FetchUrl, DownloadsOnceIntoAPrivateTemporaryFile) {
     std::string printed;
     auto name = fetch(url, printed);
     ASSERT_TRUE(name.has_value());
-    EXPECT_EQ(url_test::read_file(*name), "hello");
-    EXPECT_EQ(std::filesystem::path(*name).parent_path(), environment->downloads.path());
+    EXPECT_EQ(test_support::read_file(*name), "hello");
+    EXPECT_EQ(std::filesystem::path(*name).parent_path(), environment->downloads.root());
     EXPECT_EQ(std::filesystem::path(*name).filename().string().substr(0, 3), "trv");
     struct stat info;
     ASSERT_EQ(stat(name->c_str(), &info), 0);
@@ -81,7 +82,7 @@ TEST(FetchUrl, FetchesAgainWhenTheFileHasVanished) {
     std::filesystem::remove(*first);
     auto second = fetch(url, printed);
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(url_test::read_file(*second), "second");
+    EXPECT_EQ(test_support::read_file(*second), "second");
     EXPECT_EQ(fetch(url, printed), second);
 }
 

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/ftp_stream.h"
 
@@ -216,7 +217,7 @@ TEST_F(FtpStream, FailsOnPassiveModeItCannotUse) {
 }
 
 TEST_F(FtpStream, NeedsAPath) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
     scripted_server server({[](peer &p) { p.send("220 ready\r\n"); }});
     EXPECT_EQ(open(ftp_url(server, "")), nullptr);
     trove::tcp_open("127.0.0.1", server.port());  // let the server stop

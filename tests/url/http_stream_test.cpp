@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "recorder_fixture.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/credentials.h"
 #include "url/http_stream.h"
@@ -272,13 +273,13 @@ TEST(HttpStream, FailsOnBadAnswers) {
 }
 
 TEST(HttpStream, GivesUpOnAServerThatNeverAnswers) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
     scripted_server server({[](peer &p) { p.wait_for_close(); }});
     EXPECT_EQ(open(server.url("/f")), nullptr);
 }
 
 TEST(HttpStream, ReportsABodyThatStalls) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
     scripted_server server({[](peer &p) {
         p.read_head();
         p.send("HTTP/1.0 200 OK\r\n\r\npartial");

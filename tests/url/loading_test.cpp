@@ -1,12 +1,16 @@
 // The system's Internet library costs time at every start, so nothing loads it before a
 // download through it.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdio>
 #include <string>
 
+#include "files.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/url_stream.h"
 #include "url/wininet_stream.h"
@@ -14,7 +18,7 @@
 namespace {
 
 bool mapped(const char *name) {
-    return url_test::read_file("/proc/self/maps").find(name) != std::string::npos;
+    return test_support::read_file("/proc/self/maps").find(name) != std::string::npos;
 }
 
 /// What the dynamic loader reports loading for a command.
@@ -36,11 +40,11 @@ std::string loader_report(const std::string &command) {
 TEST(Loading, WaitsForTheFirstStreamThatNeedsTheLibrary) {
     EXPECT_FALSE(trove::internet_library_loaded());
     EXPECT_FALSE(mapped("libcurl"));
-    url_test::temp_dir dir;
+    test_support::temp_tree dir;
     std::string local = dir.write("f", "x");
     EXPECT_NE(trove::open_url_stream(local, nullptr, URL_METHOD_WININET, nullptr, 0), nullptr);
     EXPECT_FALSE(mapped("libcurl"));
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
     trove::open_url_stream("http://127.0.0.1:1/f", nullptr, URL_METHOD_WININET, nullptr, 0);
     EXPECT_TRUE(trove::internet_library_loaded());
     EXPECT_TRUE(mapped("libcurl"));
@@ -49,7 +53,7 @@ TEST(Loading, WaitsForTheFirstStreamThatNeedsTheLibrary) {
 TEST(Loading, ProgramsStartWithoutTheLibrary) {
     for (std::string program : {"metrix --version", "trove get --method none http://h/x"}) {
         std::string binary = std::string(TROVE_TEST_BIN_DIR) + "/" + program;
-        if (!url_test::file_exists(binary.substr(0, binary.find(' ')))) {
+        if (!std::filesystem::exists(binary.substr(0, binary.find(' ')))) {
             ADD_FAILURE() << "not built: " << binary;
             continue;
         }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "child.h"
+#include "files.h"
 #include "scripted_server_fixture.h"
 
 namespace {
@@ -41,8 +42,8 @@ scripted_server::handler serve(const std::map<std::string, std::string> &files) 
 }
 
 std::string example(const char *name) {
-    return url_test::read_file(std::string(TROVE_TEST_SOURCE_DIR) + "/examples/texmf/fonts/" +
-                               name);
+    return test_support::read_file(std::string(TROVE_TEST_SOURCE_DIR) + "/examples/texmf/fonts/" +
+                                   name);
 }
 
 TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
@@ -52,13 +53,13 @@ TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
     std::map<std::string, std::string> files = {{"/sample.afm", afm}, {"/sample.enc", enc}};
     // Two connections only: the second reading of the encoding comes from the table.
     scripted_server server({serve(files), serve(files)});
-    url_test::temp_dir remote, local, downloads;
+    test_support::temp_tree remote, local, downloads;
     std::string afm_url = server.url("/sample.afm");
     std::string enc_url = server.url("/sample.enc");
     std::string shm = "TROVE_SHM_NAME=url_metrix_test_" + std::to_string(getpid());
-    std::vector<std::string> env = {shm, "TMP=" + downloads.path(), "TROVE_NET_TIMEOUT=5",
+    std::vector<std::string> env = {shm, "TMP=" + downloads.root(), "TROVE_NET_TIMEOUT=5",
                                     "http_proxy=", "no_proxy="};
-    auto by_url = metrix({afm_url, "-T", enc_url, "sample"}, env, remote.path());
+    auto by_url = metrix({afm_url, "-T", enc_url, "sample"}, env, remote.root());
     EXPECT_EQ(by_url.status, 0) << by_url.err;
     EXPECT_EQ(by_url.err, "Downloading " + afm_url + "\nDownloading " + enc_url + "\nDownloading " +
                               enc_url + "\n");
@@ -68,12 +69,12 @@ TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
     local.write("sample.afm", afm);
     local.write("sample.enc", enc);
     auto by_file =
-        metrix({"sample.afm", "-T", "sample.enc", "sample"}, {shm + "_local"}, local.path());
+        metrix({"sample.afm", "-T", "sample.enc", "sample"}, {shm + "_local"}, local.root());
     EXPECT_EQ(by_file.status, 0) << by_file.err;
-    std::string tfm = url_test::read_file(local.file("sample.tfm"));
+    std::string tfm = test_support::read_file(local.path("sample.tfm"));
     EXPECT_FALSE(tfm.empty());
-    EXPECT_EQ(url_test::read_file(remote.file("sample.tfm")), tfm);
-    EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
+    EXPECT_EQ(test_support::read_file(remote.path("sample.tfm")), tfm);
+    EXPECT_TRUE(std::filesystem::is_empty(downloads.root()));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "files.h"
+
 extern char **environ;
 
 namespace url_test {
@@ -79,7 +81,7 @@ real_server::~real_server() {
 }
 
 std::string real_server::log() const {
-    return read_file(log_);
+    return test_support::read_file(log_);
 }
 
 bool real_server::start(const std::vector<std::string> &argv, const std::string &log) {

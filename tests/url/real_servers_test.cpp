@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "files.h"
 #include "real_servers_fixture.h"
 #include "recorder_fixture.h"
+#include "scoped.h"
 #include "url/ftp_stream.h"
 
 namespace {
@@ -25,9 +27,9 @@ class Servers : public testing::Environment {
             root.write(std::string(dir) + "/small.txt", "small file\n");
         }
         root.write("www/secret/s.txt", "behind the door\n");
-        web = real_server::web(root.path());
-        proxy = real_server::proxy(root.path());
-        ftp = real_server::ftp(root.path());
+        web = real_server::web(root.root());
+        proxy = real_server::proxy(root.root());
+        ftp = real_server::ftp(root.root());
     }
     void TearDown() override {
         trove::ftp_forget_control();
@@ -35,7 +37,7 @@ class Servers : public testing::Environment {
         proxy.reset();
         ftp.reset();
     }
-    url_test::temp_dir root;
+    test_support::temp_tree root;
     std::unique_ptr<real_server> web;
     std::unique_ptr<real_server> proxy;
     std::unique_ptr<real_server> ftp;
@@ -71,8 +73,8 @@ class RealServers : public testing::Test {
                                url_test::record_progress, module, method,
                                proxied ? "127.0.0.1" : nullptr, proxy_port);
     }
-    url_test::temp_dir dir;
-    std::string out = dir.file("out.bin");
+    test_support::temp_tree dir;
+    std::string out = dir.path("out.bin");
 };
 
 TEST_F(RealServers, WebServerFilesByEveryMethod) {
@@ -80,7 +82,7 @@ TEST_F(RealServers, WebServerFilesByEveryMethod) {
     for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
         url_test::clear_records();
         ASSERT_EQ(fetch(web_url("/files/big.bin"), method), 0) << servers->web->log();
-        EXPECT_EQ(url_test::read_file(out), big);
+        EXPECT_EQ(test_support::read_file(out), big);
         int32_t size = static_cast<int32_t>(big.size());
         EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, size));
         EXPECT_EQ(url_test::progressed.back(), std::make_pair(size, size));
@@ -91,7 +93,7 @@ TEST_F(RealServers, WebServerRedirection) {
     NEED(web, "lighttpd");
     for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
         ASSERT_EQ(fetch(web_url("/old/small.txt"), method), 0) << method;
-        EXPECT_EQ(url_test::read_file(out), "small file\n");
+        EXPECT_EQ(test_support::read_file(out), "small file\n");
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(RealServers, WebServerBasicAuthentication) {
         url_test::fake_provider right(0, "reader", "letmein");
         trv_credentials accepted = right.provider();
         ASSERT_EQ(fetch(web_url("/secret/s.txt"), method, &accepted), 0) << method;
-        EXPECT_EQ(url_test::read_file(out), "behind the door\n");
+        EXPECT_EQ(test_support::read_file(out), "behind the door\n");
         EXPECT_EQ(right.kinds, std::vector<int>{116});
     }
 }
@@ -112,11 +114,11 @@ TEST_F(RealServers, ProxyForwardsRequests) {
     NEED(proxy, "tinyproxy");
     ASSERT_EQ(fetch(web_url("/files/big.bin"), URL_METHOD_PROXY, nullptr, true), 0)
         << servers->proxy->log();
-    EXPECT_EQ(url_test::read_file(out), big);
-    url_test::scoped_env through(
+    EXPECT_EQ(test_support::read_file(out), big);
+    test_support::scoped_env through(
         "http_proxy", ("http://127.0.0.1:" + std::to_string(servers->proxy->port())).c_str());
     ASSERT_EQ(fetch(web_url("/files/small.txt"), URL_METHOD_WININET), 0);
-    EXPECT_EQ(url_test::read_file(out), "small file\n");
+    EXPECT_EQ(test_support::read_file(out), "small file\n");
     EXPECT_EQ(fetch(web_url("/files/none"), URL_METHOD_PROXY, nullptr, true), 1);
 }
 
@@ -124,11 +126,11 @@ TEST_F(RealServers, FtpServerAnonymousPassive) {
     NEED(ftp, "vsftpd");
     trove::ftp_forget_control();
     ASSERT_EQ(fetch(ftp_url("/pub/big.bin"), URL_METHOD_DIRECT), 0) << servers->ftp->log();
-    EXPECT_EQ(url_test::read_file(out), big);
+    EXPECT_EQ(test_support::read_file(out), big);
     EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, 0));
     // The kept control connection serves the next names.
     ASSERT_EQ(fetch(ftp_url("/pub/small.txt"), URL_METHOD_DIRECT), 0);
-    EXPECT_EQ(url_test::read_file(out), "small file\n");
+    EXPECT_EQ(test_support::read_file(out), "small file\n");
     EXPECT_EQ(fetch(ftp_url("/pub/none"), URL_METHOD_DIRECT), 1);
     ASSERT_EQ(fetch(ftp_url("/pub/small.txt"), URL_METHOD_DIRECT), 0);
     trove::ftp_forget_control();
@@ -137,7 +139,7 @@ TEST_F(RealServers, FtpServerAnonymousPassive) {
 TEST_F(RealServers, FtpServerThroughTheSystemLibrary) {
     NEED(ftp, "vsftpd");
     ASSERT_EQ(fetch(ftp_url("/pub/big.bin"), URL_METHOD_WININET), 0);
-    EXPECT_EQ(url_test::read_file(out), big);
+    EXPECT_EQ(test_support::read_file(out), big);
     int32_t size = static_cast<int32_t>(big.size());
     EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, size));
     testing::internal::CaptureStderr();

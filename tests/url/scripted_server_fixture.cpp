@@ -152,57 +152,6 @@ scripted_server::handler answer(std::string response) {
     };
 }
 
-scoped_env::scoped_env(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) {
-        had_ = true;
-        old_ = old;
-    }
-    if (value != nullptr) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
-scoped_env::~scoped_env() {
-    if (had_) {
-        setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-        unsetenv(name_.c_str());
-    }
-}
-
-temp_dir::temp_dir() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/url-test.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = mkdtemp(name.data());
-}
-
-temp_dir::~temp_dir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
-
-std::string temp_dir::write(const std::string &name, const std::string &content) const {
-    std::string full = file(name);
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-}
-
-std::string read_file(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool file_exists(const std::string &name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error);
-}
-
 std::string pattern(size_t n) {
     std::string text(n, '\0');
     for (size_t i = 0; i < n; ++i) {

@@ -74,38 +74,6 @@ class scripted_server {
 /// A handler that answers any request with the given bytes and closes.
 scripted_server::handler answer(std::string response);
 
-/// The environment variable set for the lifetime of the object, restored afterwards.
-class scoped_env {
-  public:
-    scoped_env(const char *name, const char *value);
-    ~scoped_env();
-    scoped_env(const scoped_env &) = delete;
-    scoped_env &operator=(const scoped_env &) = delete;
-
-  private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-/// A fresh directory under the system's temporary directory, removed with its contents.
-class temp_dir {
-  public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir &) = delete;
-    temp_dir &operator=(const temp_dir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    /// Writes a file below the directory (parents created) and returns its path.
-    std::string write(const std::string &name, const std::string &content) const;
-
-  private:
-    std::string path_;
-};
-
-std::string read_file(const std::string &name);
-bool file_exists(const std::string &name);
 /// n bytes of a repeating, position-dependent pattern.
 std::string pattern(size_t n);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/credentials.h"
 #include "url/tcp_connection.h"
@@ -116,7 +117,7 @@ TEST(TcpOpen, ReadsAnAddressWithoutALookup) {
 }
 
 TEST(TcpReadBytes, GivesUpOnAServerThatNeverAnswers) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
     scripted_server server({[](peer &p) { p.wait_for_close(); }});
     auto connection = trove::tcp_open("127.0.0.1", server.port());
     char data[16];
@@ -132,7 +133,7 @@ TEST(NetworkTimeout, ComesFromTheEnvironment) {
         int seconds;
     } cases[] = {{nullptr, 60}, {"5", 5}, {"0", 60}, {"-3", 60}, {"7s", 60}, {"", 60}};
     for (const auto &c : cases) {
-        url_test::scoped_env setting("TROVE_NET_TIMEOUT", c.value);
+        test_support::scoped_env setting("TROVE_NET_TIMEOUT", c.value);
         EXPECT_EQ(trove::network_timeout_seconds(), c.seconds) << (c.value ? c.value : "unset");
     }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "child.h"
+#include "files.h"
 #include "scripted_server_fixture.h"
 
 namespace {
@@ -39,11 +40,11 @@ int closed_port() {
 }
 
 TEST(TroveGet, WritesTheFileOrStandardOutput) {
-    url_test::temp_dir dir;
+    test_support::temp_tree dir;
     scripted_server server({answer(ok_body), answer(ok_body), answer(ok_body)});
-    run_result to_file = trove({"get", "--method", "direct", server.url("/f"), dir.file("f")});
+    run_result to_file = trove({"get", "--method", "direct", server.url("/f"), dir.path("f")});
     EXPECT_EQ(to_file.status, 0);
-    EXPECT_EQ(url_test::read_file(dir.file("f")), "hello");
+    EXPECT_EQ(test_support::read_file(dir.path("f")), "hello");
     EXPECT_EQ(to_file.out + to_file.err, "");
     run_result to_out = trove({"get", "--method=direct", server.url("/g")});
     EXPECT_EQ(to_out.status, 0);
@@ -67,11 +68,11 @@ TEST(TroveGet, TellsWhatFailed) {
     run_result to_out = trove({"get", "--method", "direct", url});
     EXPECT_EQ(to_out.status, 1);
     EXPECT_EQ(to_out.err, "get_url_to_string " + url + "\nget_url_to_string failed!\n");
-    url_test::temp_dir dir;
-    run_result to_file = trove({"get", "--method", "none", url, dir.file("x")});
+    test_support::temp_tree dir;
+    run_result to_file = trove({"get", "--method", "none", url, dir.path("x")});
     EXPECT_EQ(to_file.status, 1);
     EXPECT_EQ(to_file.err,
-              "get_url_to_file " + url + " " + dir.file("x") + "\nget_url_to_file failed!\n");
+              "get_url_to_file " + url + " " + dir.path("x") + "\nget_url_to_file failed!\n");
 }
 
 TEST(TroveGet, RefusesBadUsage) {

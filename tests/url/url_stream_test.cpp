@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "recorder_fixture.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/url_stream.h"
 
@@ -62,7 +64,7 @@ TEST(UrlStream, TakesTheProxyOnlyForTheProxyMethod) {
 }
 
 TEST(OpenUrlStream, ReadsALocalFileWithItsSize) {
-    url_test::temp_dir dir;
+    test_support::temp_tree dir;
     std::string name = dir.write("x.bin", url_test::pattern(500));
     for (int32_t method : {0, 1, 2, 3, 99}) {
         auto stream = trove::open_url_stream(name, nullptr, method, nullptr, 0);
@@ -76,7 +78,7 @@ TEST(OpenUrlStream, ReadsALocalFileWithItsSize) {
 }
 
 TEST(OpenUrlStream, GivesNoStream) {
-    url_test::temp_dir dir;
+    test_support::temp_tree dir;
     std::string local = dir.write("x.bin", "x");
     struct {
         const char *name;
@@ -93,7 +95,7 @@ TEST(OpenUrlStream, GivesNoStream) {
 }
 
 TEST(OpenUrlStream, RefusesNamesThatWouldSmuggleCommands) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
     url_test::scripted_server server({url_test::answer("HTTP/1.0 200 OK\r\n\r\nx")});
     std::string port = std::to_string(server.port());
     for (std::string name : {"http://127.0.0.1:" + port + "/a\r\nX-Injected: 1",
@@ -108,7 +110,7 @@ TEST(OpenUrlStream, RefusesNamesThatWouldSmuggleCommands) {
 }
 
 TEST(OpenUrlStream, MethodNoneMakesNoConnection) {
-    url_test::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
+    test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "2");
     url_test::scripted_server server({url_test::answer("HTTP/1.0 200 OK\r\n\r\nx")});
     EXPECT_EQ(trove::open_url_stream(server.url("/f"), nullptr, URL_METHOD_NONE, nullptr, 0),
               nullptr);

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "recorder_fixture.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 #include "url/credentials.h"
 #include "url/wininet_stream.h"
 
 namespace {
 
+using test_support::scoped_env;
 using url_test::answer;
 using url_test::peer;
-using url_test::scoped_env;
 using url_test::scripted_server;
 
 const std::string ok_body = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
@@ -122,7 +124,7 @@ TEST_F(WininetStream, GivesUpOnAServerThatNeverAnswers) {
 
 TEST_F(WininetStream, IsMissingWithoutTheLibrary) {
     trove::set_internet_library_name("libno-such-internet-library.so.9");
-    url_test::temp_dir dir;
+    test_support::temp_tree dir;
     std::string local = dir.write("f", "local");
     if (!trove::internet_library_loaded()) {
         EXPECT_EQ(open("http://127.0.0.1:1/f"), nullptr);
