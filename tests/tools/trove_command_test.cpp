@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "child.h"
 #include "files.h"
 
@@ -100,14 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         usage_case{"expand without text", {"expand", "--path"}, "expand needs exactly one TEXT"},
         usage_case{
             "expand unknown option", {"expand", "-p", "x"}, "unknown option `-p' of expand"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 struct output_case {
     const char *what;
@@ -178,14 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         output_case{"expand path", {"expand", "--path", "$GREETING/{a,b}"}, 0, "hello/a;hello/b\n"},
         output_case{
             "expand text beginning with a dash", {"expand", "--", "-$GREETING"}, 0, "-hello\n"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 TEST_F(TroveCommand, FindAllListsEveryFileAlongThePath) {
     tree_.write("second/texmf.cnf", "");

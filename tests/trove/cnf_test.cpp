@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "formats_child.h"
 #include "trove/hash.h"
 #include "trove/init.h"
@@ -82,14 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"blanks around the dot", "T . metrix = q\n", "T", "T=q"},
         line_case{"other program's qualifier ignored", "T.other = o\nT = p\n", "T", "T=p"},
         line_case{"unknown name", "X = 1\n", "Y", "Y unset"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 TEST(Cnf, ProgramQualifiedDefinitionServesOnlyItsProgram) {
     temp_tree tree;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
 #include "trove/init.h"
@@ -150,14 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "/a;/b;!/c;!/d;/e!!",
                   "TEXMFDBS environment variable"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 TEST(FormatPath, IsBuiltOnceAndKeptWhenTheEnvironmentChanges) {
     temp_tree tree;
@@ -378,14 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
         candidates_case{"no suffixes, suffix only", TRV_FMT_BITMAP_FONT, "x", true, {}, ""},
         candidates_case{"other suffix", TRV_FMT_PS_HEADER, "x.enc", false, {}, "x.enc/0"},
         candidates_case{"no default suffixes", TRV_FMT_PS_HEADER, "x", false, {}, "x/0"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 struct probe_case {
     const char *what;
@@ -452,14 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Probes, FindFileOnDisk,
                                                       {"/fonts/cmr10.tfm"},
                                                       {"/fonts/cmr10.tfm"},
                                                       "/fonts/cmr10.tfm"}),
-                         [](const auto &info) {
-                             std::string name = info.param.what;
-                             for (char &c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+                         test_support::case_name());
 
 TEST(FindFile, StopsAtTheFirstFileFound) {
     temp_tree tree;
@@ -663,14 +643,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"TROVE_DPI", "600"}},
                      "genpk --mfmode ljfour --bdpi 600 --mag 1+0/600 --dpi 600 cmr10"},
         command_case{"name as given", TRV_FMT_TFM, "a b", {{"GENTFM", "1"}}, "gentfm  a b"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    test_support::case_name());
 
 std::vector<std::string> strings(const char *const *list) {
     std::vector<std::string> out;
