@@ -57,13 +57,7 @@ std::unique_ptr<trove::url_stream> open(const std::string &url) {
 }
 
 std::string read_all(trove::url_stream &stream) {
-    std::string data;
-    char block[1000];
-    int32_t count;
-    while ((count = stream.read(block, sizeof block)) > 0) {
-        data.append(block, static_cast<size_t>(count));
-    }
-    return count < 0 ? data + "<error>" : data;
+    return url_test::read_all(stream, 1000);
 }
 
 class FtpStream : public testing::Test {

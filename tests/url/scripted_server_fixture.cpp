@@ -160,4 +160,14 @@ std::string pattern(size_t n) {
     return text;
 }
 
+std::string read_all(trove::url_stream &stream, size_t block_size) {
+    std::string data;
+    std::vector<char> block(block_size);
+    int32_t count;
+    while ((count = stream.read(block.data(), static_cast<int32_t>(block.size()))) > 0) {
+        data.append(block.data(), static_cast<size_t>(count));
+    }
+    return count < 0 ? data + "<error>" : data;
+}
+
 }  // namespace url_test

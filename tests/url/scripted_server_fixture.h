@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "url/url_stream.h"
+
 namespace url_test {
 
 /// One accepted connection as a handler sees it. Every wait is bounded (10 s).
@@ -76,5 +78,9 @@ scripted_server::handler answer(std::string response);
 
 /// n bytes of a repeating, position-dependent pattern.
 std::string pattern(size_t n);
+
+/// Everything the stream gives, read block_size bytes at a time; "<error>" follows what came
+/// before a failed read.
+std::string read_all(trove::url_stream &stream, size_t block_size);
 
 }  // namespace url_test
