@@ -12,6 +12,7 @@
 
 namespace {
 
+using process_helpers::null_separated;
 using process_helpers::scripts_dir;
 using test_support::read_file;
 using test_support::scoped_env;
@@ -23,16 +24,6 @@ std::string read_all(std::FILE *stream) {
         text += static_cast<char>(c);
     }
     return text;
-}
-
-std::vector<std::string> null_separated(const std::string &text) {
-    std::vector<std::string> words;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\0', start);
-        words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
 }
 
 /// The test scripts come first on PATH; the system's tools stay reachable behind them.

@@ -188,14 +188,7 @@ class Generation : public testing::Test {
 
     /// The arguments the script received.
     std::vector<std::string> arguments() {
-        std::string text = read_file(args_);
-        std::vector<std::string> words;
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\0', start);
-            words.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return words;
+        return process_helpers::null_separated(read_file(args_));
     }
 
     std::optional<std::string> generate(const std::string &name, std::string &err,
