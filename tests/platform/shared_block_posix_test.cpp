@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "platform/shared_block.h"
 
 namespace shared_block_tests {
@@ -32,20 +33,6 @@ class SharedBlockPosix : public testing::Test {
     std::string base_;
     std::string name_;
 };
-
-/// Waits for a child, bounded; its exit status, or -1 when it had to be killed.
-int finish(pid_t pid) {
-    for (int i = 0; i < 60000; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        usleep(1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 /// Reads one byte from fd with a bounded wait; false on time-out or end of file.
 bool await_byte(int fd) {
@@ -165,8 +152,7 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
     shared_mapping mine;
     ASSERT_EQ(mine.create(name_, mib).status, shm_status::ok);
     pipe_pair ready;
-    pid_t pid = fork();
-    if (pid == 0) {
+    test_support::background_child child([&]() -> int {
         shared_mapping theirs;
         bool alone = false;
         if (theirs.open_existing(name_).status != shm_status::ok || !theirs.mark_holder(alone)) {
@@ -175,13 +161,13 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
         ready.signal();
         pause();
         _exit(0);
-    }
+    });
     ASSERT_TRUE(await_byte(ready.fds[0]));
     bool alone = true;
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_FALSE(alone);
-    kill(pid, SIGKILL);
-    EXPECT_EQ(finish(pid), 128 + SIGKILL);
+    kill(child.pid(), SIGKILL);
+    EXPECT_EQ(child.finish().status, 128 + SIGKILL);
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_TRUE(alone);
 }
@@ -189,12 +175,11 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
 TEST_F(SharedBlockPosix, AForkedChildNeverCountsItselfAlone) {
     shared_mapping mine;
     ASSERT_EQ(mine.create(name_, mib).status, shm_status::ok);
-    pid_t pid = fork();
-    if (pid == 0) {
+    test_support::background_child child([&]() -> int {
         bool alone = true;
         _exit(mine.mark_holder(alone) && !alone ? 0 : 1);
-    }
-    EXPECT_EQ(finish(pid), 0);
+    });
+    EXPECT_EQ(child.finish().status, 0);
     bool alone = false;
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_TRUE(alone);
@@ -241,8 +226,7 @@ TEST_F(SharedBlockPosix, TheLockIsRecursiveAndOnlyItsOwnerReleasesIt) {
 TEST_F(SharedBlockPosix, AWaitForAHeldLockTimesOut) {
     pipe_pair ready;
     pipe_pair done;
-    pid_t pid = fork();
-    if (pid == 0) {
+    test_support::background_child child([&]() -> int {
         shared_lock lock;
         if (lock.open(name_).status != shm_status::ok || lock.lock(1000) != lock_result::granted) {
             _exit(1);
@@ -250,7 +234,7 @@ TEST_F(SharedBlockPosix, AWaitForAHeldLockTimesOut) {
         ready.signal();
         await_byte(done.fds[0]);
         _exit(lock.unlock() == 0 ? 0 : 2);
-    }
+    });
     ASSERT_TRUE(await_byte(ready.fds[0]));
     shared_lock lock;
     ASSERT_EQ(lock.open(name_).status, shm_status::ok);
@@ -258,20 +242,19 @@ TEST_F(SharedBlockPosix, AWaitForAHeldLockTimesOut) {
     EXPECT_EQ(lock.depth(), 0);
     EXPECT_EQ(lock.unlock(), EPERM);
     done.signal();
-    EXPECT_EQ(finish(pid), 0);
+    EXPECT_EQ(child.finish().status, 0);
     EXPECT_EQ(lock.lock(1000), lock_result::granted);
     EXPECT_EQ(lock.unlock(), 0);
 }
 
 TEST_F(SharedBlockPosix, ALockWhoseOwnerDiedIsAbandonedOnceThenUsable) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    test_support::background_child child([&]() -> int {
         shared_lock lock;
         bool held =
             lock.open(name_).status == shm_status::ok && lock.lock(1000) == lock_result::granted;
         _exit(held ? 0 : 1);
-    }
-    ASSERT_EQ(finish(pid), 0);
+    });
+    ASSERT_EQ(child.finish().status, 0);
     shared_lock lock;
     ASSERT_EQ(lock.open(name_).status, shm_status::ok);
     EXPECT_EQ(lock.lock(1000), lock_result::abandoned);
@@ -286,10 +269,9 @@ TEST_F(SharedBlockPosix, ProcessesSettingUpOneLockAtOnceExcludeEachOther) {
     ASSERT_NE(page, MAP_FAILED);
     auto *counter = static_cast<volatile int *>(page);
     pipe_pair start;
-    std::vector<pid_t> children;
+    std::vector<test_support::background_child> children;
     for (int i = 0; i < 8; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
+        test_support::background_child child([&]() -> int {
             await_byte(start.fds[0]);
             shared_lock lock;
             if (lock.open(name_).status != shm_status::ok) {
@@ -304,14 +286,14 @@ TEST_F(SharedBlockPosix, ProcessesSettingUpOneLockAtOnceExcludeEachOther) {
                 lock.unlock();
             }
             _exit(0);
-        }
-        children.push_back(pid);
+        });
+        children.push_back(std::move(child));
     }
     for (size_t i = 0; i < children.size(); ++i) {
         start.signal();
     }
-    for (pid_t pid : children) {
-        EXPECT_EQ(finish(pid), 0);
+    for (auto &child : children) {
+        EXPECT_EQ(child.finish().status, 0);
     }
     EXPECT_EQ(*counter, 16000);
     munmap(page, 4096);

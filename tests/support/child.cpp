@@ -256,6 +256,18 @@ background_child::background_child(const std::string &program, const std::vector
     err_ = pipes.take_parent_end(2);
 }
 
+background_child::background_child(const std::function<int()> &body) {
+    child_pipes pipes;
+    pid_ = start_child(pipes, [&] {
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    });
+    in_ = pipes.take_parent_end(0);
+    out_ = pipes.take_parent_end(1);
+    err_ = pipes.take_parent_end(2);
+}
+
 background_child::background_child(background_child &&other) noexcept
     : pid_(other.pid_), in_(other.in_), out_(other.out_), err_(other.err_) {
     other.pid_ = -1;

@@ -59,6 +59,9 @@ class background_child {
     /// env is the child's whole environment (NAME=VALUE entries).
     background_child(const std::string &program, const std::vector<std::string> &args,
                      const std::vector<std::string> &env);
+    /// A forked child of this process that runs body and ends at once (_exit, no at-exit
+    /// handlers: it shares what the test holds) with the body's result.
+    explicit background_child(const std::function<int()> &body);
     ~background_child();
     background_child(const background_child &) = delete;
     background_child &operator=(const background_child &) = delete;

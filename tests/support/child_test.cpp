@@ -156,6 +156,17 @@ TEST(BackgroundChild, AChildThatEndsSilentlyIsNeverReady) {
     EXPECT_FALSE(child.wait_ready());
 }
 
+TEST(BackgroundChild, AForkedBodySharesTheTestsMemoryAndEndsWithItsResult) {
+    int seen_by_child = 7;
+    test_support::background_child child([&] {
+        std::printf("%d", seen_by_child);
+        return seen_by_child + 1;
+    });
+    const run_result r = child.finish();
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.out, "7");
+}
+
 TEST(TempTree, GoesWithEverythingInItEvenWhatWasMadeUnwritable) {
     std::string root;
     {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "platform/shared_block.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
@@ -447,17 +448,14 @@ TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
     hash_memory_init();
     hash_memory_init_done();
     // Another process must get the lock at once: this one holds no level of it any more.
-    pid_t pid = fork();
-    if (pid == 0) {
+    test_support::background_child child([&]() -> int {
         platform::shared_lock lock;
         bool opened = lock.open(platform::user_object_name(name_ + "_lock")).status ==
                       platform::shm_status::ok;
         bool granted = opened && lock.lock(2000) == platform::lock_result::granted;
         _exit(granted && lock.unlock() == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
+    EXPECT_EQ(child.finish().status, 0);
 }
 
 TEST_F(HashAttach, TheNamesCarryTheUserId) {
