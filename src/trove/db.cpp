@@ -16,33 +16,22 @@ bool db_table_usable(hash_table table) {
 
 namespace {
 
-void load_ls_r_files(const std::vector<std::string> &files) {
-    if (hash_get_table(TRV_HASH_DB)) {
-        return;
+/// Fills a new table from the files, unless the block has the table already (then false);
+/// a table into which no file could be read is marked unusable.
+bool load_table(int number, uint32_t buckets, const std::vector<std::string> &files,
+                bool (*read)(hash_table, const std::string &)) {
+    if (hash_get_table(number)) {
+        return false;
     }
-    hash_table table = hash_create(db_table_buckets, TRV_HASH_DB);
+    hash_table table = hash_create(buckets, number);
     bool loaded = false;
     for (const std::string &file : files) {
-        loaded = read_ls_r_file(table, file) || loaded;
+        loaded = read(table, file) || loaded;
     }
     if (!loaded) {
         hash_mark_unusable(table);
     }
-    hash_save_strings(db_dir_list);
-}
-
-void load_alias_files(const std::vector<std::string> &files) {
-    if (hash_get_table(TRV_HASH_ALIAS_DB)) {
-        return;
-    }
-    hash_table table = hash_create(alias_table_buckets, TRV_HASH_ALIAS_DB);
-    bool loaded = false;
-    for (const std::string &file : files) {
-        loaded = read_alias_file(table, file) || loaded;
-    }
-    if (!loaded) {
-        hash_mark_unusable(table);
-    }
+    return true;
 }
 
 }  // namespace
@@ -53,8 +42,11 @@ void trv_init_databases() {
         return;
     }
     const std::string path = trove::trv_init_format(TRV_FMT_DB);
-    load_ls_r_files(trv_search_all(path, "ls-R"));
-    load_alias_files(trv_search_all(path, "aliases"));
+    if (load_table(TRV_HASH_DB, db_table_buckets, trv_search_all(path, "ls-R"), read_ls_r_file)) {
+        hash_save_strings(db_dir_list);
+    }
+    load_table(TRV_HASH_ALIAS_DB, alias_table_buckets, trv_search_all(path, "aliases"),
+               read_alias_file);
 }
 
 void trv_db_restore_dir_list(const std::vector<std::string> &dirs) {

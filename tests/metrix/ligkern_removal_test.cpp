@@ -12,6 +12,8 @@
 namespace {
 
 using namespace metrix;
+using metrix_in_test::aliases_of;
+using metrix_in_test::kerns_of;
 using metrix_in_test::text_stream;
 
 // Aacute kerns only with glyphs that the built-in digit lines remove.
@@ -24,20 +26,6 @@ const char *const font =
     "C -1 ; WX 600 ; N Aacute ; B 0 0 1 1 ;\n"
     "KPX A V -80\nKPX A one -5\nKPX A i -10\nKPX V A -70\nKPX V space 3\n"
     "KPX Aacute one -4\nKPX Aacute space 2\nKPX one one -9\nKPX i V 4\n";
-
-std::string kerns_of(const char *name) {
-    std::string text;
-    for (const kern_entry &k : lookup_char(name)->kerns)
-        text += k.successor + " ";
-    return text;
-}
-
-std::string aliases_of(const char *name) {
-    std::string text;
-    for (const kern_alias &k : lookup_char(name)->kern_like)
-        text += k.character->name + " ";
-    return text;
-}
 
 class LigkernRemovalTest : public ::testing::Test {
   protected:

@@ -11,6 +11,8 @@
 namespace {
 
 using namespace metrix;
+using metrix_in_test::aliases_of;
+using metrix_in_test::kerns_of;
 using metrix_in_test::run_in_child;
 using metrix_in_test::text_stream;
 
@@ -40,20 +42,6 @@ std::string ligs_of(const char *name) {
         text += l.successor + " " + lig_op_symbols[l.operation] + " " + l.substitute +
                 (l.boundary ? " |" : "") + "; ";
     }
-    return text;
-}
-
-std::string kerns_of(const char *name) {
-    std::string text;
-    for (const kern_entry &k : lookup_char(name)->kerns)
-        text += k.successor + " ";
-    return text;
-}
-
-std::string aliases_of(const char *name) {
-    std::string text;
-    for (const kern_alias &k : lookup_char(name)->kern_like)
-        text += k.character->name + " ";
     return text;
 }
 

@@ -91,4 +91,20 @@ inline std::string encoding_text(const std::string &name, const std::map<int, st
     return text + "] def\n";
 }
 
+/// The successors of a character's kerns, newest first, each followed by a blank.
+inline std::string kerns_of(const char *name) {
+    std::string text;
+    for (const metrix::kern_entry &k : metrix::lookup_char(name)->kerns)
+        text += k.successor + " ";
+    return text;
+}
+
+/// The characters whose kerns a character shares, each followed by a blank.
+inline std::string aliases_of(const char *name) {
+    std::string text;
+    for (const metrix::kern_alias &k : metrix::lookup_char(name)->kern_like)
+        text += k.character->name + " ";
+    return text;
+}
+
 }  // namespace metrix_in_test
