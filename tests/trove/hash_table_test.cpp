@@ -43,18 +43,16 @@ std::string captured_stderr(const std::function<void()> &action) {
     return testing::internal::GetCapturedStderr();
 }
 
-/// A block of this test's own, attached and past its initialisation.
-class HashTables : public testing::Test {
+/// A block name of this test's own, in the environment, with the library's names set; the
+/// block and its lock are removed at the end.
+class private_block_test : public testing::Test {
   protected:
-    void SetUp() override {
-        name_ = unique_name("tab");
+    void use_block(const char *tag) {
+        name_ = unique_name(tag);
         setenv("TROVE_SHM_NAME", name_.c_str(), 1);
         trv_invocation_name = "hash_table_test";
         trv_program_name = "test";
         trv_debug = 0;
-        hash_lookup_numeric = false;
-        hash_memory_init();
-        hash_memory_init_done();
     }
     void TearDown() override {
         trv_debug = 0;
@@ -63,6 +61,17 @@ class HashTables : public testing::Test {
         unsetenv("TROVE_SHM_NAME");
     }
     std::string name_;
+};
+
+/// A block of this test's own, attached and past its initialisation.
+class HashTables : public private_block_test {
+  protected:
+    void SetUp() override {
+        use_block("tab");
+        hash_lookup_numeric = false;
+        hash_memory_init();
+        hash_memory_init_done();
+    }
 };
 
 TEST_F(HashTables, KeysIgnoreCaseAndValuesKeepInsertionOrder) {
@@ -395,21 +404,9 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
 
 // ---- conditions met before or while attaching ---------------------------------------------------
 
-class HashAttach : public testing::Test {
+class HashAttach : public private_block_test {
   protected:
-    void SetUp() override {
-        name_ = unique_name("det");
-        setenv("TROVE_SHM_NAME", name_.c_str(), 1);
-        trv_invocation_name = "hash_table_test";
-        trv_program_name = "test";
-        trv_debug = 0;
-    }
-    void TearDown() override {
-        trv_debug = 0;
-        hash_memory_cleanup();
-        remove_objects(name_);
-        unsetenv("TROVE_SHM_NAME");
-    }
+    void SetUp() override { use_block("det"); }
     /// Plants an object under one of this test's names with the given mode.
     void plant(const std::string &base, mode_t mode) {
         std::string object = platform::user_object_name(base);
@@ -419,7 +416,6 @@ class HashAttach : public testing::Test {
         ASSERT_EQ(ftruncate(fd, 4096), 0);
         close(fd);
     }
-    std::string name_;
 };
 
 TEST_F(HashAttach, UseBeforeAttachingStops) {

@@ -198,13 +198,18 @@ TEST_F(GuessHome, FirstAnswerIsKept) {
 }
 
 // A user the account database does not know, so that no source answers. Needs root.
+constexpr uid_t unknown_user = 54321;
+
+bool can_become_unknown_user() {
+    return ::geteuid() == 0 && ::getpwuid(unknown_user) == nullptr;
+}
+
 bool become_unknown_user() {
-    constexpr uid_t unknown = 54321;
-    return ::getpwuid(unknown) == nullptr && ::setuid(unknown) == 0;
+    return ::getpwuid(unknown_user) == nullptr && ::setuid(unknown_user) == 0;
 }
 
 TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
-    if (::geteuid() != 0 || ::getpwuid(54321) != nullptr) {
+    if (!can_become_unknown_user()) {
         GTEST_SKIP() << "needs root and an unused user id";
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
@@ -229,7 +234,7 @@ TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
 }
 
 TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
-    if (::geteuid() != 0 || ::getpwuid(54321) != nullptr) {
+    if (!can_become_unknown_user()) {
         GTEST_SKIP() << "needs root and an unused user id";
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
