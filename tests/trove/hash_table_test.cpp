@@ -186,6 +186,45 @@ TEST_F(HashTables, GetTableTellsWhetherItWasCreated) {
     EXPECT_FALSE(hash_get_table(5));
 }
 
+TEST_F(HashTables, AFilledTableIsPublishedOnlyWhenItsFillEnds) {
+    bool seen_while_filling = true;
+    strings found_while_filling;
+    hash_table filled = hash_create_filled(4001, TRV_HASH_FONTMAP, [&](hash_table table) {
+        hash_insert(table, "alias", "first");
+        hash_insert(table, "alias", "second");
+        seen_while_filling = static_cast<bool>(hash_get_table(TRV_HASH_FONTMAP));
+        found_while_filling = hash_lookup(table, "ALIAS");
+    });
+    EXPECT_FALSE(seen_while_filling);
+    EXPECT_EQ(found_while_filling, (strings{"first", "second"}));
+    EXPECT_EQ(hash_get_table(TRV_HASH_FONTMAP).number, TRV_HASH_FONTMAP);
+    EXPECT_EQ(hash_lookup(filled, "alias"), (strings{"first", "second"}));
+}
+
+TEST_F(HashTables, AFilledTableThatExistsIsReturnedWithoutFillingIt) {
+    hash_insert(hash_create(4001, TRV_HASH_FONTMAP), "alias", "old");
+    int fills = 0;
+    hash_table again = hash_create_filled(4001, TRV_HASH_FONTMAP, [&](hash_table) { ++fills; });
+    EXPECT_EQ(fills, 0);
+    EXPECT_EQ(hash_lookup(again, "alias"), strings{"old"});
+}
+
+TEST_F(HashTables, AFillThatEndsTheProcessLeavesNoTableAndAFreeLock) {
+    // The child ends by a fatal error in the middle of the fill, as a reader of a broken
+    // include file would; its at-exit clean-up runs.
+    test_support::run_result died = test_support::run_in_child([] {
+        hash_create_filled(4001, TRV_HASH_FONTMAP, [](hash_table table) {
+            hash_insert(table, "alias", "half");
+            std::exit(1);
+        });
+        return 0;
+    });
+    EXPECT_EQ(died.status, 1);
+    EXPECT_FALSE(hash_get_table(TRV_HASH_FONTMAP));
+    EXPECT_EQ(captured_stderr([] { hash_insert(hash_create(4001, TRV_HASH_FONTMAP), "a", "b"); }),
+              "");
+}
+
 TEST_F(HashTables, PrintOfAnEmptyTableIsTheStatisticsLineOnly) {
     hash_table table = hash_create(751, TRV_HASH_CNF);
     EXPECT_EQ(captured_stderr([&] { hash_print(table, false); }),
