@@ -17,6 +17,7 @@
 #include "metrix/output_files.h"
 #include "metrix_in_helpers.h"
 #include "trove/trove.h"
+#include "scoped.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
     // The limit would keep the runs from creating the library's shared block, so this process
     // holds one for them.
     std::string shm = "metrix_in_" + std::to_string(getpid());
-    setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
     trv_initialize("metrix", "metrix");
     temp_tree fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);

@@ -14,6 +14,7 @@
 
 #include "child.h"
 #include "files.h"
+#include "scoped.h"
 
 namespace formats_test {
 
@@ -31,12 +32,12 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
                          const std::function<int()> &body) {
     const std::string block = test_support::unique_block_name("fmt");
     outcome result = test_support::run_in_child([&] {
-        setenv("TROVE_SHM_NAME", block.c_str(), 1);
+        test_support::set_variable("TROVE_SHM_NAME", block.c_str());
         for (const char *name : {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TEXMFCNF", "TRV_DOT"}) {
-            unsetenv(name);
+            test_support::set_variable(name, std::nullopt);
         }
         for (const auto &[name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
+            test_support::set_variable(name.c_str(), value.c_str());
         }
         return body();
     });

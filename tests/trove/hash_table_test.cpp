@@ -18,6 +18,7 @@
 #include "platform/shared_block.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
+#include "scoped.h"
 
 namespace hash_table_tests {
 
@@ -47,7 +48,7 @@ class private_block_test : public testing::Test {
   protected:
     void use_block(const char *tag) {
         name_ = unique_name(tag);
-        setenv("TROVE_SHM_NAME", name_.c_str(), 1);
+        test_support::set_variable("TROVE_SHM_NAME", name_.c_str());
         trv_invocation_name = "hash_table_test";
         trv_program_name = "test";
         trv_debug = 0;
@@ -56,7 +57,7 @@ class private_block_test : public testing::Test {
         trv_debug = 0;
         hash_memory_cleanup();
         remove_objects(name_);
-        unsetenv("TROVE_SHM_NAME");
+        test_support::set_variable("TROVE_SHM_NAME", std::nullopt);
     }
     std::string name_;
 };
@@ -523,7 +524,7 @@ TEST_F(HashAttach, ALockWithAnotherModeIsRefused) {
 }
 
 TEST_F(HashAttach, ALockThatCannotBeMadeIsFatal) {
-    setenv("TROVE_SHM_NAME", "no/such/dir", 1);
+    test_support::set_variable("TROVE_SHM_NAME", "no/such/dir");
     EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: Can't CreateMutex\\(\\) for shared memory locking "
                 "\\(Error 22\\)!\n.\n$");

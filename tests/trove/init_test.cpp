@@ -134,7 +134,7 @@ TEST_F(Xputenv, SameValueTwiceAsksTheSystemOnce) {
 
 TEST_F(Xputenv, ValueChangedBehindItsBackIsSetAgain) {
     trv_xputenv("TRV_RT_VAR", "mine");
-    ::setenv("TRV_RT_VAR", "theirs", 1);
+    test_support::set_variable("TRV_RT_VAR", "theirs");
     const uint64_t before = platform::put_env_calls();
     trv_xputenv("TRV_RT_VAR", "mine");
     EXPECT_EQ(platform::put_env_calls() - before, 1u);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GuessHome, FirstAnswerIsKept) {
     scoped_env home("HOME", "/first");
     EXPECT_EQ(trv_guess_home(), "/first");
-    ::setenv("HOME", "/second", 1);
+    test_support::set_variable("HOME", "/second");
     EXPECT_EQ(trv_guess_home(), "/first");
 }
 
@@ -246,7 +246,7 @@ TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
             trv_forget_home_guess();
             trv_home_warning = false;
             const bool none = !trv_guess_home();
-            ::setenv("HOME", "/later", 1);
+            test_support::set_variable("HOME", "/later");
             std::fprintf(stderr, "none=%d then=%s\n", none, trv_guess_home()->c_str());
             std::exit(0);
         },
@@ -321,9 +321,9 @@ TEST_F(EnvDefaults, UnsetVariablesGetDefaults) {
 }
 
 TEST_F(EnvDefaults, SetVariablesWin) {
-    ::setenv("HOME", "/home/me", 1);
-    ::setenv("SHELL", "/bin/zsh", 1);
-    ::setenv("TEXMFTEMP", "/scratch", 1);
+    test_support::set_variable("HOME", "/home/me");
+    test_support::set_variable("SHELL", "/bin/zsh");
+    test_support::set_variable("TEXMFTEMP", "/scratch");
     trv_set_env_defaults();
     EXPECT_EQ(platform::get_env("HOME"), "/home/me");
     EXPECT_EQ(platform::get_env("SHELL"), "/bin/zsh");
@@ -353,9 +353,9 @@ TEST_P(RedirectToFile, LaterMessagesLandInTheFile) {
     if (c.initial) {
         write_file(log, *c.initial);
     }
-    ::unsetenv("TROVE_DEBUG_APPEND");
+    test_support::set_variable("TROVE_DEBUG_APPEND", std::nullopt);
     if (c.append) {
-        ::setenv("TROVE_DEBUG_APPEND", c.append->c_str(), 1);
+        test_support::set_variable("TROVE_DEBUG_APPEND", c.append->c_str());
     }
     EXPECT_EXIT(
         {
@@ -394,7 +394,7 @@ TEST_F(Redirect, ChildProcessesAppendToTheFileTheParentTruncated) {
 class RedirectToConsole : public Redirect, public testing::WithParamInterface<std::string> {};
 
 TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
-    ::setenv("TROVE_DEBUG_OUTPUT", GetParam().c_str(), 1);
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", GetParam().c_str());
     const std::string captured = dir.path("stdout");
     EXPECT_EXIT(
         {
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:"
 
 TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
     const std::string bad = dir.path("missing/debug.log");
-    ::setenv("TROVE_DEBUG_OUTPUT", bad.c_str(), 1);
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", bad.c_str());
     EXPECT_EXIT(
         {
             trv_redirect_debug_output();
@@ -472,7 +472,7 @@ TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
 }
 
 TEST_F(Redirect, UnsetOutputRedirectsNothing) {
-    ::unsetenv("TROVE_DEBUG_OUTPUT");
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", std::nullopt);
     EXPECT_EXIT(
         {
             trv_redirect_debug_output();

@@ -17,6 +17,7 @@
 #include "trove/messages.h"
 #include "trove/paths.h"
 #include "trove/trove.h"
+#include "scoped.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(FormatPath, IsBuiltOnceAndKeptWhenTheEnvironmentChanges) {
     temp_tree tree;
     auto result = in_library(tree, {{"AFMFONTS", "/first"}}, [] {
         trove::trv_init_format(TRV_FMT_AFM);
-        setenv("AFMFONTS", "/second", 1);
+        test_support::set_variable("AFMFONTS", "/second");
         std::printf("%s\n", trove::trv_init_format(TRV_FMT_AFM).c_str());
     });
     EXPECT_EQ(result.out, "/first\n");

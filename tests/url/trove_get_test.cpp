@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "files.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 
 namespace {
@@ -167,7 +168,7 @@ class terminal_child {
 
 TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n"), answer(ok_body)});
-    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", test_support::unique_block_name("url-get"));
     terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
                           "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
@@ -188,7 +189,7 @@ namespace {
 
 TEST(TroveGet, EndOfInputAtThePromptCancels) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
-    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", test_support::unique_block_name("url-get"));
     terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
                           "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
