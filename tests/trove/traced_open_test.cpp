@@ -159,8 +159,8 @@ TEST_F(TracedOpen, APasswordInAUrlIsShownMasked) {
 // stops waiting after a few seconds so that a test can never hang on it.
 class local_http_server {
   public:
-    explicit local_http_server(std::string body)
-        : body_(std::move(body)), listener_(test_support::listen_on_loopback(port_)) {
+    explicit local_http_server(std::string body) : body_(std::move(body)) {
+        listener_ = test_support::listen_on_loopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     local_http_server(const local_http_server &) = delete;
@@ -197,7 +197,7 @@ class local_http_server {
     }
     std::string body_;
     int port_ = 0;
-    test_support::socket_id listener_;
+    test_support::socket_id listener_ = test_support::no_socket;
     std::atomic<int> requests_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -66,7 +66,9 @@ void peer::send(const std::string &bytes) {
     }
 }
 
-listener::listener() : fd_(listen_on_loopback(port_)) {}
+listener::listener() {
+    fd_ = listen_on_loopback(port_);
+}
 
 listener::~listener() {
     close_socket(fd_);
