@@ -1,12 +1,13 @@
 // The shared tables inside one process: keys without case, values in insertion order, the
 // traces and listings, the allocator's growth and the conditions that stop the program.
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
+#endif
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -413,6 +414,8 @@ constexpr bool address_space_is_reserved = true;
 constexpr bool address_space_is_reserved = false;
 #endif
 
+// The errors of POSIX objects (mapping, names, modes, limits) have no Win32 counterpart.
+#ifndef _WIN32
 /// Limits this process's address space to what it uses now and a little more.
 void limit_address_space() {
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
@@ -440,11 +443,14 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
         "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n.\n$");
 }
 
+#endif
+
 // ---- conditions met before or while attaching ---------------------------------------------------
 
 class HashAttach : public private_block_test {
   protected:
     void SetUp() override { use_block("det"); }
+#ifndef _WIN32
     /// Plants an object under one of this test's names with the given mode.
     void plant(const std::string &base, mode_t mode) {
         std::string object = platform::user_object_name(base);
@@ -454,6 +460,7 @@ class HashAttach : public private_block_test {
         ASSERT_EQ(ftruncate(fd, 4096), 0);
         close(fd);
     }
+#endif
 };
 
 TEST_F(HashAttach, UseBeforeAttachingStops) {
@@ -494,6 +501,7 @@ TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
     EXPECT_EQ(other.status, 0) << other.err;
 }
 
+#ifndef _WIN32
 TEST_F(HashAttach, TheNamesCarryTheUserId) {
     hash_memory_init();
     hash_memory_init_done();
@@ -548,5 +556,6 @@ TEST_F(HashAttach, ABlockThatCannotBeMadeIsFatal) {
         "^hash_table_test: fatal: Can't CreateFileMapping\\(\\) of size 8388608 \\(Error "
         "27\\)!\n.\n$");
 }
+#endif
 
 }  // namespace hash_table_tests

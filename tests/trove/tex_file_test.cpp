@@ -3,7 +3,6 @@
 #include "trove/tex_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <ostream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "case_name.h"
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
+#include "resource_limits.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/paths.h"
@@ -527,18 +527,14 @@ TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
 }
 
 TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     temp_tree tree;
     std::string name = tree.write("afm/sample.afm", "");
     auto result = in_library(tree, {{"AFMFONTS", tree.path("afm")}}, [] {
-        // No descriptor is left for the open, while the search itself needs none. The
-        // limit is lifted again at exit, where the sanitizers want descriptors of their own.
-        static rlimit saved;
-        getrlimit(RLIMIT_NOFILE, &saved);
-        std::atexit([] { setrlimit(RLIMIT_NOFILE, &saved); });
-        int next = dup(0);
-        close(next);
-        rlimit limit{static_cast<rlim_t>(next), saved.rlim_max};
-        setrlimit(RLIMIT_NOFILE, &limit);
+        // No descriptor is left for the open, while the search itself needs none.
+        test_support::exhaust_descriptors();
         trv_open_file("sample.afm", TRV_FMT_AFM);
     });
     EXPECT_EQ(result.status, 1);
