@@ -78,13 +78,7 @@ std::string map_line() {
     return line + "\n";
 }
 
-int metrix_main(int argc, char **argv) {
-    std::set_new_handler(report_out_of_memory);
-    trv_initialize(argv[0], "metrix");
-    answer_simple_calls(argc, argv);
-    next_code.fill(-1);
-    tfm_words.assign(10000, 0);
-    std::FILE *afm = parse_args(argc, argv);
+void convert(std::FILE *afm) {
     read_afm(afm);
     if (options.install)
         open_installed_tfm();
@@ -100,6 +94,15 @@ int metrix_main(int argc, char **argv) {
         write_virtual_font();
     if (options.install)
         install_map_line(map_line(), options.output_base);
+}
+
+int metrix_main(int argc, char **argv) {
+    std::set_new_handler(report_out_of_memory);
+    trv_initialize(argv[0], "metrix");
+    answer_simple_calls(argc, argv);
+    next_code.fill(-1);
+    tfm_words.assign(10000, 0);
+    convert(parse_args(argc, argv));
     commit_outputs();
     if (options.install)
         finish_install();
