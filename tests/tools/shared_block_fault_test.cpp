@@ -175,9 +175,9 @@ TEST_F(SharedBlockFaults, AnAliasFillCutShortIsRedoneAndNeverSeenHalfDone) {
     // Later fills read a plain file in the pipe's place.
     ASSERT_EQ(unlink(stall.c_str()), 0);
     tree.write("maps/stall.map", "f2 middle\n");
-    kill(filler.pid(), SIGKILL);
+    filler.kill();
     close(writer);
-    EXPECT_EQ(filler.finish(60).status, 128 + SIGKILL);
+    EXPECT_EQ(filler.finish(60).status, test_support::killed_status);
 
     const run_result waited = reader.finish(60);
     EXPECT_EQ(waited.status, 0) << waited.err;
@@ -221,12 +221,12 @@ class fault_round {
         const size_t victim = static_cast<size_t>(pick(6));
         std::this_thread::sleep_for(
             std::chrono::microseconds(pick(static_cast<int>(longest_delay.count()) + 1)));
-        kill(processes[victim].pid(), SIGKILL);
+        processes[victim].kill();
         round_result result;
         EXPECT_TRUE(holder.wait_ready(60));
         for (size_t p = 0; p < processes.size(); ++p) {
             const run_result r = processes[p].finish(60);
-            if (p == victim && r.status == 128 + SIGKILL) {
+            if (p == victim && r.status == test_support::killed_status) {
                 result.victim_killed = true;
                 continue;
             }

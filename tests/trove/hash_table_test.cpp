@@ -27,9 +27,7 @@ using strings = std::vector<std::string>;
 constexpr uint32_t start_size = 8388608;
 
 std::string unique_name(const char *what) {
-    static int counter = 0;
-    return std::string("trvtest_") + what + std::to_string(getpid()) + "_" +
-           std::to_string(counter++);
+    return test_support::unique_block_name(what);
 }
 
 void remove_objects(const std::string &base) {
@@ -483,14 +481,16 @@ TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
     hash_memory_init();
     hash_memory_init_done();
     // Another process must get the lock at once: this one holds no level of it any more.
-    test_support::background_child child([&]() -> int {
+    const test_support::run_result other = test_support::run_in_child([&] {
         platform::shared_lock lock;
         bool opened = lock.open(platform::user_object_name(name_ + "_lock")).status ==
                       platform::shm_status::ok;
         bool granted = opened && lock.lock(2000) == platform::lock_result::granted;
+        std::fflush(nullptr);
         _exit(granted && lock.unlock() == 0 ? 0 : 1);
+        return 1;
     });
-    EXPECT_EQ(child.finish().status, 0);
+    EXPECT_EQ(other.status, 0) << other.err;
 }
 
 TEST_F(HashAttach, TheNamesCarryTheUserId) {
