@@ -34,6 +34,10 @@ struct conversion_options {
     float smallcaps_scale = 0.8f;
     std::optional<std::string> ps_encoding_file;
     std::optional<std::string> out_encoding_file;
+    bool install = false;  ///< -a: the outputs go into the texmf tree of TEXMFHOME
+    std::string tfm_name;  ///< the TFM file's name as the outputs use it
+    /// The font program that the map line names last (" <FILE"), when there is one.
+    std::optional<std::string> font_file;
     /// The output streams the writers write into. They are temporaries beside the final files;
     /// the driver checks every write, and only a successful run renames them into place, so the
     /// writers need neither flush nor close them.
@@ -252,6 +256,9 @@ void reset_model();
 /// the scan position, on stderr. A message beginning with "!" removes the unfinished outputs and
 /// ends the program with status 1; any other message is a warning and returns.
 void conv_error(std::string_view message);
+/// When set, runs after a fatal message in place of ending the program and must not return:
+/// a caller that runs many conversions in one process (a fuzz target) unwinds to itself.
+extern void (*conv_fatal_hook)();
 /// round(x * efactor + y * slant), halves away from zero. A result outside 32 bits is fatal
 /// ("! transformed value out of range"), so callers get a valid int or no return. Differences
 /// of results (urx - width, -lly, sums of moves) can still exceed 32 bits: compute them wider.
