@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/socket.h"
+
 namespace trove {
 
 constexpr int32_t tcp_window = 1024;
@@ -18,7 +20,7 @@ struct tcp_connection {
     tcp_connection(const tcp_connection &) = delete;
     tcp_connection &operator=(const tcp_connection &) = delete;
 
-    int sock = -1;
+    platform::socket_handle sock = platform::no_socket;
     std::vector<char> buffer;  ///< the receive window and room for a terminating NUL
     int32_t fill = 0;          ///< received bytes held at the start of buffer
     int32_t consumed = 0;      ///< bytes of buffer already handed out
