@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printf_format.h"
 #include "platform/socket.h"
 
 namespace trove {
@@ -38,8 +39,7 @@ extern std::unique_ptr<tcp_connection> (*tcp_connector)(const std::string &host,
 /// A new connection to host and port; tcp_is_connected tells whether it came about.
 std::unique_ptr<tcp_connection> tcp_open(const std::string &host, int32_t port);
 bool tcp_is_connected(const tcp_connection &connection);
-void tcp_send_format(tcp_connection &connection, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+void tcp_send_format(tcp_connection &connection, const char *format, ...) TRV_PRINTF_FORMAT(2, 3);
 /// The next line without its line end, valid until the next read; a line longer than the
 /// window comes in pieces of 1024 bytes. None at the end of the data.
 std::optional<std::string_view> tcp_read_line(tcp_connection &connection);
