@@ -32,7 +32,7 @@ fi
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target metrix >/dev/null
 
-cmake --preset win32 -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+cmake --preset win32 -DTROVE_BUILD_TESTS=ON -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 cmake --build --preset win32 -j "$jobs"
 scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" \

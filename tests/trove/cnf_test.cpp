@@ -151,6 +151,8 @@ TEST(Cnf, PathVariablesResolveFromTheEnvironmentOnlyWhileLoading) {
 }
 
 TEST(Cnf, UnreadableFileIsReportedAndTheNextOneRead) {
+    if (test_support::on_win32)
+        GTEST_SKIP() << formats_test::no_unreadable_files;
     temp_tree tree;
     std::string name = tree.write("one/texmf.cnf", "X = locked\n");
     tree.write("two/texmf.cnf", "X = open\n");

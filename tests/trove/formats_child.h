@@ -47,16 +47,23 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
 
 /// The file name of the running test program, which opens the library's fatal messages.
 inline std::string invocation_name() {
-    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    return std::filesystem::path(test_support::this_program()).filename().string();
 }
 
 /// Switches a child to an unprivileged user when it runs as root, so that permission bits
 /// count; false when that is impossible.
 inline bool drop_root() {
+#ifdef _WIN32
+    return true;
+#else
     if (geteuid() != 0) {
         return true;
     }
     return setgid(65534) == 0 && setuid(65534) == 0;
+#endif
 }
+
+/// Why a test of a file made unreadable by its mode skips on Win32.
+constexpr const char *no_unreadable_files = "a Win32 file's mode cannot make it unreadable";
 
 }  // namespace formats_test

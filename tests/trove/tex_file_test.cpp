@@ -581,6 +581,9 @@ TEST(OpenFile, NotFoundIsFatalWithTheFormatAndTheNameAskedFor) {
 }
 
 TEST(OpenFile, UnreadableFileIsReportedAndNotFound) {
+    if (test_support::on_win32) {
+        GTEST_SKIP() << formats_test::no_unreadable_files;
+    }
     temp_tree tree;
     std::string name = tree.write("afm/locked.afm", "");
     chmod(name.c_str(), 0);
