@@ -18,9 +18,9 @@
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix_in_helpers.h"
-#include "trove/trove.h"
 #include "resource_limits.h"
 #include "scoped.h"
+#include "trove/trove.h"
 
 namespace {
 
@@ -266,9 +266,8 @@ TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
 // Files may grow to `bytes` only; a write beyond fails as on a full disk.
 child_result run_with_file_limit(const temp_tree &dir, const names &args, rlim_t bytes) {
     std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
-    return metrix_in_test::run_metrix(dir.root(), args, {{"AFMFONTS", path}}, [bytes] {
-        test_support::limit_file_size(bytes);
-    });
+    return metrix_in_test::run_metrix(dir.root(), args, {{"AFMFONTS", path}},
+                                      [bytes] { test_support::limit_file_size(bytes); });
 }
 
 #endif

@@ -9,8 +9,8 @@
 #include "metrix/ligkern.h"
 #include "metrix/model.h"
 #include "metrix_in_helpers.h"
-#include "trove/trove.h"
 #include "scoped.h"
+#include "trove/trove.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "child.h"
 #include "platform/shared_block.h"
+#include "scoped.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
-#include "scoped.h"
 
 namespace hash_table_tests {
 

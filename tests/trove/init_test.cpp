@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <shlobj.h>
+#else
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +22,10 @@
 #include "child.h"
 #include "files.h"
 #include "platform/environment.h"
+#include "resource_limits.h"
 #include "runtime_fixture.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
 
@@ -55,7 +60,7 @@ std::string this_program() {
 }
 
 std::string unique_shm_name(const char *what) {
-    return std::string("trove-rt-") + what + "-" + std::to_string(::getpid());
+    return test_support::unique_block_name(std::string("rt-") + what);
 }
 
 // ---- The child side: this test binary, started again, does one thing and reports. ----
@@ -160,7 +165,13 @@ TEST(XputenvDeathTest, RefusalIsFatal) {
 // ---- The home directory ----
 
 std::string account_home() {
+#ifdef _WIN32
+    char documents[MAX_PATH];
+    return SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents) == S_OK ? documents
+                                                                                    : "";
+#else
     return ::getpwuid(::getuid())->pw_dir;
+#endif
 }
 
 struct home_case {
@@ -198,6 +209,15 @@ TEST_F(GuessHome, FirstAnswerIsKept) {
 }
 
 // A user the account database does not know, so that no source answers. Needs root.
+#ifdef _WIN32
+bool can_become_unknown_user() {
+    return false;
+}
+
+bool become_unknown_user() {
+    return false;
+}
+#else
 constexpr uid_t unknown_user = 54321;
 
 bool can_become_unknown_user() {
@@ -207,10 +227,11 @@ bool can_become_unknown_user() {
 bool become_unknown_user() {
     return ::getpwuid(unknown_user) == nullptr && ::setuid(unknown_user) == 0;
 }
+#endif
 
 TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
     if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
+        GTEST_SKIP() << test_support::no_other_users;
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
     EXPECT_EXIT(
@@ -235,7 +256,7 @@ TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
 
 TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
     if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
+        GTEST_SKIP() << test_support::no_other_users;
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
     EXPECT_EXIT(
@@ -426,6 +447,7 @@ TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
               ": No such file or directory\nstill here\n"));
 }
 
+#ifndef _WIN32
 // Fills every descriptor below a small limit but one, so that the file opens and the
 // duplicate of standard error cannot be made; gives them back at scope exit, since the
 // sanitizers need descriptors of their own.
@@ -457,7 +479,12 @@ class descriptor_squeeze {
     std::vector<int> held_;
 };
 
+#endif
+
 TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << test_support::no_resource_limits;
+#else
     EXPECT_EXIT(
         {
             {
@@ -469,6 +496,7 @@ TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
         },
         testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\n.\nstill here\n"));
     EXPECT_EQ(read_file(log), "");
+#endif
 }
 
 TEST_F(Redirect, UnsetOutputRedirectsNothing) {
@@ -566,6 +594,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
                                          located_case{"metrix", nullptr, "metrix", "metrix"}));
 
 TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     const std::string real_bin = install("opt/tex/bin", "metrix-1.0");
     const std::string link_dir = dir.path("usr/bin");
     std::filesystem::create_directories(link_dir);
@@ -576,6 +607,9 @@ TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
 }
 
 TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << "a running Win32 program cannot be deleted";
+    }
     const std::string bin = install("tex/bin", "metrix");
     const std::string file = std::filesystem::canonical(bin).string() + "/metrix";
     const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},

@@ -13,11 +13,11 @@
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
 #include "resource_limits.h"
+#include "scoped.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/paths.h"
 #include "trove/trove.h"
-#include "scoped.h"
 
 namespace {
 
