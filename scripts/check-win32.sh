@@ -21,7 +21,8 @@ fi
 
 # The Wine prefix, made once (about 8 s); its server runs detached until the end.
 export WINEPREFIX="$root/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one runs already
 trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the Wine prefix"

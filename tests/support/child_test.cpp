@@ -140,7 +140,7 @@ TEST(RunInChild, ABodyThatAbortsIsSeenAsTheSignal) {
                   std::abort();
                   return 0;
               }).status,
-              test_support::on_win32 ? 3 : 128 + SIGABRT);
+              test_support::aborted_status);
 }
 
 TEST(RunInChild, TheBodySeesTheTestsStateFilesAndNames) {

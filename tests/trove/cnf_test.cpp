@@ -174,7 +174,7 @@ TEST(Cnf, LookupBeforeTheProgramNameIsAProgrammingError) {
         trove::trv_cnf_value("X");
         return 0;
     });
-    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.status, test_support::aborted_status);
     EXPECT_EQ(result.err, "cnf: assertion failed: !trv_program_name.empty()\n");
 }
 

@@ -1,13 +1,14 @@
 // The shared tables between real processes: reuse while the creator runs, separate names,
 // a fresh start after the last holder, many processes at once, dead owners, growth seen by
 // earlier processes, a lock that is never released, and other users kept out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -19,9 +20,8 @@
 
 #include "child.h"
 #include "files.h"
+#include "resource_limits.h"
 #include "platform/shared_block.h"
-
-extern char **environ;
 
 namespace hash_process_tests {
 
@@ -65,8 +65,7 @@ class child {
     /// env and this process's environment without the library's own variables.
     static std::vector<std::string> environment(const std::vector<std::string> &env) {
         std::vector<std::string> vars(env);
-        for (char **e = environ; *e != nullptr; ++e) {
-            std::string var = *e;
+        for (const std::string &var : test_support::current_environment()) {
             if (var.rfind("TROVE_", 0) != 0) {
                 vars.push_back(var);
             }
@@ -258,6 +257,9 @@ TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
 }
 
 TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorLeavesTheLockToTheNextAtOnce) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     outcome dying = run({"small_files", "init", "done"});
     EXPECT_EQ(dying.status, 1);
     EXPECT_EQ(dying.err.rfind("hash_helper: fatal: Can't CreateFileMapping() of size 8388608", 0),
@@ -341,7 +343,7 @@ TEST_F(HashProcesses, ABlockWithAnotherSignatureIsRefused) {
               trove::platform::shm_status::ok);
     block.data()[0] = 0;
     outcome next = run({"init"});
-    EXPECT_EQ(next.status, 128 + SIGABRT);
+    EXPECT_EQ(next.status, test_support::aborted_status);
     EXPECT_EQ(next.err,
               "win32hash: assertion failed: hash_bloc->sig == sizeof(hash_memory_description)\n");
     block.data()[0] = 20;  // 276 = 0x114
@@ -349,6 +351,8 @@ TEST_F(HashProcesses, ABlockWithAnotherSignatureIsRefused) {
     EXPECT_EQ(first.finish().status, 0);
 }
 
+// Another user is a POSIX test: it needs root to become one.
+#ifndef _WIN32
 // ---- other users --------------------------------------------------------------------------------
 
 constexpr uid_t stranger = 65534;
@@ -405,6 +409,8 @@ TEST_F(HashProcesses, ABlockPlantedByAnotherUserIsRefused) {
                               " belongs to another user or is not private to you (mode 0600); "
                               "remove it, or set TROVE_SHM_NAME to another name.\n");
 }
+
+#endif
 
 // ---- the status command
 // ---------------------------------------------------------------------------

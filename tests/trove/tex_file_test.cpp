@@ -544,7 +544,7 @@ TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
 TEST(FindFile, MissingNameIsAProgrammingError) {
     temp_tree tree;
     auto result = in_library(tree, {}, [] { trv_find_file(nullptr, TRV_FMT_AFM, 0); });
-    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.status, test_support::aborted_status);
     EXPECT_EQ(result.err, "tex-file: assertion failed: name\n");
 }
 
