@@ -5,9 +5,11 @@
 //   argv0       writes its own argv[0]              count      writes how many bytes came in
 //   ready       writes a line and flushes           drain      reads its input to the end
 //   sleep S     waits S seconds                     exit N     ends with status N
+//   words       writes every later argument, each ended by a NUL byte, and stops
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -73,6 +75,12 @@ int main(int argc, char **argv) {
     }
 #endif
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "words") {
+            for (++i; i < argc; ++i) {
+                std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, stdout);
+            }
+            return 0;
+        }
         if (bare_step(argv[i], argv)) {
             continue;
         }
