@@ -66,7 +66,7 @@ run_result run_trove(const std::vector<std::string> &args, const std::string &di
     test_support::run_options options;
     options.inherit_environment = true;
     options.cwd = dir;
-    return test_support::run_program(TROVE_TEST_BIN_DIR "/trove", args, options);
+    return test_support::run_program(test_support::built_program("trove"), args, options);
 }
 
 run_result trove_command(const std::vector<std::string> &args) {

@@ -28,7 +28,7 @@ namespace hash_process_tests {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string helper = std::string(TROVE_TEST_BIN_DIR) + "/hash_helper";
+const std::string helper = test_support::built_program("hash_helper");
 constexpr auto child_limit = 60s;
 
 bool wait_for_file(const std::string &path) {
@@ -416,7 +416,7 @@ TEST_F(HashProcesses, ABlockPlantedByAnotherUserIsRefused) {
 // ---------------------------------------------------------------------------
 
 TEST_F(HashProcesses, StatusDescribesTheBlockOtherProcessesHold) {
-    std::string trove = std::string(TROVE_TEST_BIN_DIR) + "/trove";
+    std::string trove = test_support::built_program("trove");
     if (!fs::exists(trove)) {
         GTEST_SKIP() << "the trove command is not built";
     }
