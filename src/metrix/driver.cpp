@@ -6,6 +6,7 @@
 #include <new>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
@@ -72,6 +73,9 @@ std::string map_line() {
         if (options.ps_encoding_file)
             line += " <" + *options.ps_encoding_file;
     }
+    // A driver that embeds the font finds its file by this name.
+    if (options.font_file)
+        line += " <" + *options.font_file;
     return line + "\n";
 }
 
@@ -82,7 +86,11 @@ int metrix_main(int argc, char **argv) {
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     std::FILE *afm = parse_args(argc, argv);
-    read_afm(afm);
+    if (options.font_file) {
+        read_font_file(afm, options.afm_name);
+    } else {
+        read_afm(afm);
+    }
     settle_font_space();
     read_encodings();
     build_tfm();

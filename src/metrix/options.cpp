@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
 #include "trove/trove.h"
@@ -141,7 +142,8 @@ int parse_options(int argc, char **argv, int first) {
 }
 
 std::FILE *open_afm() {
-    std::FILE *afm = trv_open_file(options.afm_name.c_str(), TRV_FMT_AFM);
+    trv_file_format format = options.font_file ? font_file_format(options.afm_name) : TRV_FMT_AFM;
+    std::FILE *afm = trv_open_file(options.afm_name.c_str(), format);
     check_not_output(afm);
     return afm;
 }
@@ -201,6 +203,8 @@ std::FILE *parse_args(int argc, char **argv) {
     options.afm_name = argv[1];
     if (!has_suffix(options.afm_name))
         options.afm_name += ".afm";
+    if (is_font_file_name(options.afm_name))
+        options.font_file = output_base_of(options.afm_name);
     int rest = parse_options(argc, argv, 2);
     std::FILE *afm = open_afm();
     if (argc - rest > 1)
