@@ -36,7 +36,7 @@ using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
 // The font being read: FreeType's face and what the steps share.
 struct font_reader {
     FT_Face face = nullptr;
-    std::string name;   // as typed
+    std::string name;  // as typed
     size_t glyph_count = 0;
     int units_per_em = 1000;
     std::vector<uint32_t> unicode;    // a glyph's lowest Unicode code point, 0 for none
@@ -94,8 +94,8 @@ std::optional<std::string> ascii_name(const FT_SfntName &record) {
 // Name record 6, from the Windows, Macintosh or Unicode platform in that order of preference.
 std::optional<std::string> postscript_name(FT_Face face) {
     FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-    for (FT_UShort platform : {TT_PLATFORM_MICROSOFT, TT_PLATFORM_MACINTOSH,
-                               TT_PLATFORM_APPLE_UNICODE}) {
+    for (FT_UShort platform :
+         {TT_PLATFORM_MICROSOFT, TT_PLATFORM_MACINTOSH, TT_PLATFORM_APPLE_UNICODE}) {
         for (FT_UInt i = 0; i < count; ++i) {
             FT_SfntName record;
             if (FT_Get_Sfnt_Name(face, i, &record) != 0 || record.name_id != TT_NAME_ID_PS_NAME ||
@@ -178,8 +178,8 @@ std::vector<int> own_encoding(font_reader &r) {
 
 void read_glyph(font_reader &r, size_t g, afm_glyph &out, size_t &unreadable) {
     auto index = static_cast<FT_UInt>(g);
-    constexpr FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP |
-                               FT_LOAD_IGNORE_TRANSFORM;
+    constexpr FT_Int32 flags =
+        FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
     if (FT_Load_Glyph(r.face, index, flags) != 0) {
         FT_Fixed advance = 0;
         FT_Get_Advance(r.face, index, FT_LOAD_NO_SCALE, &advance);
@@ -300,9 +300,27 @@ void read_kerns(font_reader &r) {
     }
 }
 
-std::string freetype_error(FT_Error error) {
-    const char *text = FT_Error_String(error);
-    return text ? text : "error " + std::to_string(error);
+// FreeType's texts of its errors, made from its error list as its documentation shows.
+struct error_text {
+    int code;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+constexpr error_text error_texts[] =
+#include FT_ERRORS_H
+
+    std::string freetype_error(FT_Error error) {
+    for (const error_text &e : error_texts) {
+        if (e.code == error && e.text)
+            return e.text;
+    }
+    return "error " + std::to_string(error);
 }
 
 }  // namespace
@@ -310,6 +328,10 @@ std::string freetype_error(FT_Error error) {
 font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
     font_file_result result;
     std::string shown(name);
+    if (bytes.empty()) {
+        result.error = "! font file " + shown + " is empty";
+        return result;
+    }
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0) {
         result.error = "! " + shown + " is a font collection; metrix reads single font files";
         return result;
@@ -324,8 +346,8 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
     FT_Error error = FT_New_Memory_Face(library.get(), bytes.data(),
                                         static_cast<FT_Long>(bytes.size()), 0, &raw_face);
     if (error != 0) {
-        result.error = "! FreeType cannot open font file " + shown + " (" + freetype_error(error) +
-                       ")";
+        result.error =
+            "! FreeType cannot read font file " + shown + " (" + freetype_error(error) + ")";
         return result;
     }
     face_handle face(raw_face);
@@ -345,7 +367,8 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
         return result;
     }
     if (r.units_per_em == 0) {
-        result.error = "! font file " + shown + " gives no units per em (its head table is damaged)";
+        result.error =
+            "! font file " + shown + " gives no units per em (its head table is damaged)";
         return result;
     }
     read_font_values(r);

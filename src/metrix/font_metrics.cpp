@@ -25,8 +25,8 @@ std::string exact_decimal(double value) {
 }
 
 void append_glyph(std::string &text, const afm_glyph &g) {
-    text += "C " + std::to_string(g.code) + " ; WX " + std::to_string(g.width) + " ; N " +
-            g.name + " ; B " + std::to_string(g.llx) + " " + std::to_string(g.lly) + " " +
+    text += "C " + std::to_string(g.code) + " ; WX " + std::to_string(g.width) + " ; N " + g.name +
+            " ; B " + std::to_string(g.llx) + " " + std::to_string(g.lly) + " " +
             std::to_string(g.urx) + " " + std::to_string(g.ury) + " ;";
     for (const auto &[successor, ligature] : g.ligatures)
         text += " L " + successor + " " + ligature + " ;";

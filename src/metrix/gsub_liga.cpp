@@ -15,7 +15,8 @@ constexpr uint16_t ligature_type = 4;
 constexpr uint16_t extension_type = 7;
 
 // The ligature at `at`, when it has two components.
-void add_ligature(table_reader &table, size_t at, uint16_t first, std::vector<glyph_ligature> &out) {
+void add_ligature(table_reader &table, size_t at, uint16_t first,
+                  std::vector<glyph_ligature> &out) {
     uint16_t ligature = table.u16(at);
     uint16_t components = table.u16(at + 2);
     if (components != 2)

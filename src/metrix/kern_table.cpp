@@ -12,8 +12,8 @@ namespace {
 
 // A subtable's place and what its coverage says about it.
 struct kern_subtable {
-    size_t body = 0;   // where the format's data begin
-    size_t next = 0;   // where the next subtable begins
+    size_t body = 0;    // where the format's data begin
+    size_t next = 0;    // where the next subtable begins
     bool used = false;  // horizontal kerning of format 0, not minimum, not cross-stream
     bool override = false;
 };

@@ -21,7 +21,7 @@ namespace metrix {
 
 /// The command-line settings, filled by `parse_args` and read by every step.
 struct conversion_options {
-    std::string afm_name;     ///< as typed, ".afm" appended when it has no suffix
+    std::string afm_name;  ///< as typed, ".afm" appended when it has no suffix
     /// The input's name without directory when it is a font file rather than an AFM file.
     std::optional<std::string> font_file;
     std::string output_base;  ///< TFM name without directory and suffix
@@ -36,6 +36,8 @@ struct conversion_options {
     float smallcaps_scale = 0.8f;
     std::optional<std::string> ps_encoding_file;
     std::optional<std::string> out_encoding_file;
+    /// The input's name without directory when it is a font file rather than an AFM file.
+    std::optional<std::string> font_file;
     /// The output streams the writers write into. They are temporaries beside the final files;
     /// the driver checks every write, and only a successful run renames them into place, so the
     /// writers need neither flush nor close them.

@@ -17,6 +17,7 @@ constexpr auto sorted(std::array<entry, 149> entries) {
     return entries;
 }
 
+// clang-format off
 constexpr std::array<entry, 149> by_name = sorted({{
     {"space", 32},          {"exclam", 33},         {"quotedbl", 34},       {"numbersign", 35},
     {"dollar", 36},         {"percent", 37},        {"ampersand", 38},      {"quoteright", 39},
@@ -57,6 +58,7 @@ constexpr std::array<entry, 149> by_name = sorted({{
     {"dotlessi", 245},      {"lslash", 248},        {"oslash", 249},        {"oe", 250},
     {"germandbls", 251},
 }});
+// clang-format on
 // Every entry given: a missing one would sort first as an empty name.
 static_assert(!by_name.front().first.empty());
 

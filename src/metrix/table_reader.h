@@ -31,9 +31,7 @@ class table_reader {
         return in(at, 2) ? static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1]) : 0;
     }
     int16_t s16(size_t at) { return static_cast<int16_t>(u16(at)); }
-    uint32_t u32(size_t at) {
-        return static_cast<uint32_t>(u16(at)) << 16 | u16(at + 2);
-    }
+    uint32_t u32(size_t at) { return static_cast<uint32_t>(u16(at)) << 16 | u16(at + 2); }
     /// Whether the four bytes at `at` are `tag`.
     bool tag_is(size_t at, const char (&tag)[5]);
 
