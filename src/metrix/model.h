@@ -21,9 +21,7 @@ namespace metrix {
 
 /// The command-line settings, filled by `parse_args` and read by every step.
 struct conversion_options {
-    std::string afm_name;  ///< as typed, ".afm" appended when it has no suffix
-    /// The input's name without directory when it is a font file rather than an AFM file.
-    std::optional<std::string> font_file;
+    std::string afm_name;     ///< as typed, ".afm" appended when it has no suffix
     std::string output_base;  ///< TFM name without directory and suffix
     std::string title_text;   ///< program name, AFM argument and the option words
     int vpl_level = 0;        ///< 0 no VPL, 1 plain, 2 or more with small caps
