@@ -20,8 +20,20 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
     return true;
 }
 
+// The whole stream: in one read where its size is known (a font file is read at the
+// start of every conversion, and growing a buffer block by block costs more than the
+// read), else block by block (a pipe).
 std::vector<uint8_t> read_all(std::FILE *stream) {
     std::vector<uint8_t> bytes;
+    long size = -1;
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        size = std::ftell(stream);
+        std::rewind(stream);
+    }
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size) + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+    }
     uint8_t block[1 << 16];
     size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, stream)) > 0)

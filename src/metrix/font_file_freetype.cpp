@@ -203,6 +203,8 @@ void read_glyphs(font_reader &r) {
     std::vector<int> codes = own_encoding(r);
     r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
     size_t unreadable = 0;
+    r.metrics.glyphs.reserve(r.glyph_count);
+    r.glyph_of_entry.reserve(r.glyph_count);
     for (size_t g = 0; g < r.glyph_count; ++g) {
         if (!r.listed[g])
             continue;
