@@ -57,8 +57,9 @@ bool close_checked(output_record &out) {
 // and ".." steps of their existing parts are resolved.
 std::filesystem::path resolved(const std::string &name) {
     std::error_code error;
-    std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
-    return error ? std::filesystem::absolute(name, error).lexically_normal() : path;
+    std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : path;
 }
 
 }  // namespace
