@@ -1,0 +1,127 @@
+// What the files of the shared hash tables (module win32hash) share: the layout of the block,
+// this process's view of it, bounds-checked access by offset, and the lock. Everything in the
+// block refers to everything else by offset, since each process maps it at an address of its
+// own and remaps it when it grows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/shared_block.h"
+#include "trove/hash.h"
+
+namespace trove::hash_block {
+
+inline constexpr const char *module_name = "win32hash";
+
+// The header, hash_memory_description: all fields little-endian u32.
+inline constexpr uint32_t header_size = 276;
+inline constexpr uint32_t field_sig = 0;
+inline constexpr uint32_t field_memory_size = 4;
+inline constexpr uint32_t field_first_free = 8;
+inline constexpr uint32_t field_tables = 12;
+inline constexpr uint32_t field_saved_count = 268;
+inline constexpr uint32_t field_saved_strings = 272;
+inline constexpr int table_slots = 64;
+
+inline constexpr uint32_t descriptor_size = 8;  // buckets, size
+inline constexpr uint32_t entry_size = 12;      // key, value, next
+inline constexpr uint64_t initial_block_size = 8388608;
+inline constexpr uint64_t largest_block_size = 0x80000000u;  // the last doubling u32 offsets reach
+
+struct hash_state {
+    platform::shared_lock lock;
+    platform::shared_mapping block;
+    std::string block_name;
+    std::string lock_name;
+    bool locking = false;  // hash_locking
+    bool created = false;  // hash_created
+    /// No lock could be had at start: the tables are this process's own.
+    bool is_private = false;
+    bool cleanup_registered = false;
+    int lock_timeout_ms = 25000;
+    uint64_t total_allocated = 0;  // hash_total_allocated
+    /// The last entry this process linked into each bucket, by bucket array (see
+    /// append_entry); forgotten whenever another block is attached.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> tails;
+    /// The descriptors of the tables this process is filling, by number: seen by this
+    /// process alone until the fill ends and they are published.
+    std::unordered_map<int, uint32_t> filling;
+};
+
+hash_state &state();
+bool attached();
+uintptr_t view_address();
+[[noreturn]] void block_damaged();
+
+// ---- bounds-checked access to the block (hash_block.cpp) -----------------------------------
+
+/// Maps the block again when another process grew it since this one last looked.
+void refresh_view();
+uint8_t *bytes_at(uint64_t offset, uint64_t length);
+uint32_t load(uint32_t offset);
+void store(uint32_t offset, uint32_t value);
+std::string_view string_at(uint32_t offset);
+uint32_t table_offset(int number);
+
+/// Follows a chain, refusing one that loops (only a damaged block has one).
+template <typename Visit>
+void walk_chain(uint32_t head, Visit visit) {
+    uint64_t limit = load(field_memory_size) / entry_size;
+    for (uint32_t entry = head; entry != 0; entry = load(entry + 8)) {
+        if (limit-- == 0) {
+            block_damaged();
+        }
+        visit(entry);
+    }
+}
+
+// ---- locking (hash_lock.cpp) ----------------------------------------------------------------
+
+enum class lock_outcome { not_needed, granted, abandoned, refused };
+
+inline bool holds(lock_outcome outcome) {
+    return outcome != lock_outcome::refused;
+}
+
+lock_outcome lock_block(bool force);
+
+/// One table operation's hold on the lock. After an abandoned wait this process owns the
+/// lock and goes on; after a time-out it must leave the block alone.
+class table_lock {
+  public:
+    table_lock() : outcome_(lock_block(false)) {}
+    table_lock(const table_lock &) = delete;
+    table_lock &operator=(const table_lock &) = delete;
+    ~table_lock();
+    bool held() const { return holds(outcome_); }
+
+  private:
+    lock_outcome outcome_;
+};
+
+// ---- allocation (hash_alloc.cpp) ------------------------------------------------------------
+
+uint32_t copy_string(std::string_view text);
+
+// ---- tables (hash_table.cpp) ----------------------------------------------------------------
+
+bool same_key(std::string_view a, std::string_view b);
+
+struct table_view {
+    uint32_t buckets = 0;  // offset of the bucket array; 0 for a table marked unusable
+    uint32_t size = 0;
+};
+
+table_view view_of(hash_table table);
+uint32_t chain_head(const table_view &view, uint32_t bucket);
+
+// ---- the end of the block (hash_detach.cpp) -------------------------------------------------
+
+/// Deletes a downloaded file named in table 6, reporting a failure and going on.
+void remove_temp_file(const char *, const char *path);
+
+}  // namespace trove::hash_block

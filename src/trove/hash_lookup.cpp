@@ -1,0 +1,121 @@
+// Reading the tables: lookups, printing and applying a function to every entry.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "trove/hash_block.h"
+#include "trove/messages.h"
+
+namespace trove {
+
+using namespace hash_block;
+
+bool hash_lookup_numeric = false;
+
+namespace {
+
+std::string lookup_trace(std::string_view key, const std::vector<std::string> &values) {
+    std::string line = "hash_lookup(" + std::string(key) + ") =>";
+    if (values.empty()) {
+        return line + " (nil)\n";
+    }
+    for (const auto &value : values) {
+        char number[32];
+        if (hash_lookup_numeric) {
+            std::snprintf(number, sizeof number, " %ld", std::strtol(value.c_str(), nullptr, 10));
+            line += number;
+        } else {
+            line += " " + value;
+        }
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> hash_lookup(hash_table table, std::string_view key) {
+    std::vector<std::string> values;
+    if (!table) {
+        return values;
+    }
+    uint32_t bucket = hash_string(table, key);
+    table_lock guard;
+    if (!guard.held()) {
+        return values;
+    }
+    table_view view = view_of(table);
+    if (view.buckets != 0) {
+        walk_chain(chain_head(view, bucket), [&](uint32_t entry) {
+            if (same_key(string_at(load(entry)), key)) {
+                values.emplace_back(string_at(load(entry + 4)));
+            }
+        });
+    }
+    if (trv_debugging(TRV_DEBUG_HASH)) {
+        trv_trace("%s", lookup_trace(key, values).c_str());
+    }
+    return values;
+}
+
+void hash_print(hash_table table, bool summary_only) {
+    if (!table || !attached()) {
+        return;
+    }
+    table_lock guard;
+    if (!guard.held()) {
+        return;
+    }
+    table_view view = view_of(table);
+    uint32_t nonempty = 0;
+    uint32_t total = 0;
+    for (uint32_t bucket = 0; view.buckets != 0 && bucket < view.size; ++bucket) {
+        uint32_t head = chain_head(view, bucket);
+        if (head == 0) {
+            continue;
+        }
+        ++nonempty;
+        uint32_t count = 0;
+        walk_chain(head, [&](uint32_t) { ++count; });
+        if (!summary_only) {
+            std::fprintf(stderr, "%4d :%-5d", static_cast<int>(bucket), static_cast<int>(count));
+            walk_chain(head, [&](uint32_t entry) {
+                std::fprintf(stderr, " %s=>%s", string_at(load(entry)).data(),
+                             string_at(load(entry + 4)).data());
+            });
+            std::fputc('\n', stderr);
+        }
+        total += count;
+    }
+    std::fprintf(stderr, "%u buckets, %u nonempty (%u%%); %u entries, average chain %.1f.\n",
+                 view.size, nonempty, view.size != 0 ? nonempty * 100 / view.size : 0, total,
+                 nonempty != 0 ? static_cast<double>(total) / nonempty : 0.0);
+    std::fflush(stderr);
+}
+
+void hash_map(int number, void (*fn)(const char *key, const char *value)) {
+    if (!attached() || table_offset(number) == 0) {
+        return;
+    }
+    table_lock guard;
+    table_view view = view_of(hash_table{number});
+    if (!guard.held() || view.buckets == 0) {
+        return;
+    }
+    for (uint32_t bucket = 0; bucket < view.size; ++bucket) {
+        // Copies, because the function may use the tables and so move the view.
+        std::vector<std::pair<std::string, std::string>> entries;
+        walk_chain(chain_head(view, bucket), [&](uint32_t entry) {
+            entries.emplace_back(string_at(load(entry)), string_at(load(entry + 4)));
+        });
+        for (const auto &[key, value] : entries) {
+            if (trv_debugging(TRV_DEBUG_HASH)) {
+                trv_trace("applying fn to %s%s\n", value.c_str(), key.c_str());
+            }
+            fn(key.c_str(), value.c_str());
+        }
+    }
+}
+
+}  // namespace trove
