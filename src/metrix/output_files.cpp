@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "metrix/install.h"
 #include "metrix/model.h"
 #include "platform/output_file.h"
 
@@ -70,10 +71,14 @@ const char *output_kind_name(output_kind kind) {
             return "tfm";
         case output_kind::vpl:
             return "vpl";
+        case output_kind::map:
+            return "map";
         case output_kind::vf:
             return "vf";
+        case output_kind::copy:
+            break;
     }
-    return "";
+    return "copied";
 }
 
 std::optional<output_kind> output_reaching(const std::string &name) {
@@ -141,6 +146,7 @@ void discard_outputs() {
         platform::discard_replacement(out.file);
     outputs.clear();
     inputs.clear();
+    discard_install_directories();
 }
 
 }  // namespace metrix

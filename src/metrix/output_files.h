@@ -9,9 +9,10 @@
 
 namespace metrix {
 
-enum class output_kind { tfm, vpl, vf };
+/// What an output holds, as its messages name it: "! can't write map output file".
+enum class output_kind { tfm, vpl, map, copy, vf };
 
-/// "tfm", "vpl" or "vf", as messages name the kinds.
+/// "tfm", "vpl", "map", "copied" or "vf", as messages name the kinds.
 const char *output_kind_name(output_kind kind);
 
 /// A stream to write the output `name` into: "! can't open tfm output file" (or vpl) on

@@ -114,6 +114,12 @@ void open_virtual_font_outputs(const std::string &vpl_name) {
     std::string tfm_name = virtual_font_file_name(vpl_name, "tfm");
     refuse_clash(vf_name, "vf");
     refuse_clash(tfm_name, "tfm");
+    // An installed raw TFM is opened later, in the tree; TeX finds fonts by name, so the two
+    // must differ there too.
+    if (options.install && output_base_of(tfm_name) == options.output_base) {
+        conv_error("! virtual font tfm file " + tfm_name +
+                   " has the name of the raw tfm file; give -v or -V another name");
+    }
     options.vf_file = open_output(vf_name, output_kind::vf);
     options.vf_tfm_file = open_output(tfm_name, output_kind::tfm);
 }
