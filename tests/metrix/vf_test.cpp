@@ -429,6 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"font", "-v", "./sub/../x", "-F", "x"},
                      "! virtual font tfm file ./sub/../x.tfm is also the tfm output file; give "
                      "-v or -V another name"},
+        refusal_case{"InstalledTfmHasTheRawName",
+                     {"font", "-a", "-v", "sub/font", "-F"},
+                     "! virtual font tfm file sub/font.tfm has the name of the raw tfm file; give "
+                     "-v or -V another name"},
         refusal_case{"VfIsTheVpl",
                      {"font", "-v", "a.vf", "-F"},
                      "! virtual font vf file a.vf is also the vpl output file; give -v or -V "
