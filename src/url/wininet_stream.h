@@ -30,6 +30,7 @@ class wininet_stream : public url_stream {
     void wait_for_answer();
     void set_credentials();
     void report_failure();
+    void drain_response();
     void drop();
     void take_length();
 
