@@ -7,9 +7,11 @@
 
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
+#include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -39,7 +41,7 @@ void write_virtual_font() {
     assign_codes();
     if (options.vpl_level > 1)
         make_smallcaps();
-    write_vpl();
+    write_vpl_and_vf();
     check_output(options.vpl_file);
 }
 
@@ -73,26 +75,31 @@ std::string map_line() {
         if (options.ps_encoding_file)
             line += " <" + *options.ps_encoding_file;
     }
-    // A driver that embeds the font finds its file by this name.
     if (options.font_file)
         line += " <" + *options.font_file;
     return line + "\n";
 }
 
 void convert(std::FILE *afm) {
-    if (options.font_file) {
+    if (options.font_file_input) {
         read_font_file(afm, options.afm_name);
     } else {
         read_afm(afm);
     }
+    if (options.install)
+        open_installed_tfm();
     settle_font_space();
     read_encodings();
     build_tfm();
     write_tfm();
     check_output(options.tfm_file);
+    if (options.install)
+        options.font_file = install_sources();
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
+    if (options.install)
+        install_map_line(map_line(), options.output_base);
 }
 
 int metrix_main(int argc, char **argv) {
@@ -103,6 +110,8 @@ int metrix_main(int argc, char **argv) {
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
     commit_outputs();
+    if (options.install)
+        finish_install();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -19,8 +20,10 @@ constexpr const char *usage_lines[] = {
     "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]",
     "  Convert an Adobe font metric file to TeX font metric format.",
     "",
+    "-a                  install the fonts into the texmf tree of TEXMFHOME",
     "-c REAL             use REAL for height of small caps made with -V [0.8]",
     "-e REAL             widen (extend) characters by a factor of REAL",
+    "-F                  with -v or -V, write the VF file and its TFM file too",
     "-O                  use octal for all character codes in the vpl file",
     "-p ENCFILE          read/download ENCFILE for the PostScript encoding",
     "-s REAL             oblique (slant) characters by REAL, generally <<1",
@@ -52,6 +55,7 @@ void open_vpl(const std::string &argument) {
     if (!has_suffix(name))
         name += ".vpl";
     options.vpl_file = open_output(name, output_kind::vpl);
+    options.vpl_name = name;
 }
 
 // The option word's letter: "-/x" stands for "-X".
@@ -117,7 +121,9 @@ int parse_options(int argc, char **argv, int first) {
         const char *word = argv[i++];
         append_title(word);
         char letter = option_letter(word);
-        if (!takes_argument(letter) && letter != 'O' && letter != 'u') {
+        const bool install = letter == 'a' || letter == 'A';  // "-/a" reads as "-A"
+        if (!takes_argument(letter) && letter != 'O' && letter != 'u' && letter != 'F' &&
+            !install) {
             // An unknown option as the last word has no argument to show: it shows as empty.
             const char *next = i < argc ? argv[i] : "";
             std::fprintf(stderr, "Unknown option %s %s will be ignored.\n", word, next);
@@ -129,6 +135,10 @@ int parse_options(int argc, char **argv, int first) {
             options.octal_codes = true;
         if (letter == 'u')
             options.only_encoded = true;
+        if (letter == 'F')
+            options.virtual_font_files = true;
+        if (install)
+            options.install = true;
         if (!takes_argument(letter))
             continue;
         if (i == argc) {
@@ -142,7 +152,8 @@ int parse_options(int argc, char **argv, int first) {
 }
 
 std::FILE *open_afm() {
-    trv_file_format format = options.font_file ? font_file_format(options.afm_name) : TRV_FMT_AFM;
+    trv_file_format format =
+        options.font_file_input ? font_file_format(options.afm_name) : TRV_FMT_AFM;
     std::FILE *afm = trv_open_file(options.afm_name.c_str(), format);
     check_not_output(afm);
     return afm;
@@ -152,8 +163,11 @@ void open_tfm(std::string name) {
     if (has_suffix(name))
         name.erase(name.rfind('.'));
     name += ".tfm";
-    options.tfm_file = open_output(name, output_kind::tfm);
     options.output_base = output_base_of(name);
+    options.tfm_name = name;
+    // An installed TFM goes into the tree, where it can be opened once the font's name is read.
+    if (!options.install)
+        options.tfm_file = open_output(name, output_kind::tfm);
 }
 
 }  // namespace
@@ -203,13 +217,19 @@ std::FILE *parse_args(int argc, char **argv) {
     options.afm_name = argv[1];
     if (!has_suffix(options.afm_name))
         options.afm_name += ".afm";
-    if (is_font_file_name(options.afm_name))
+    if (is_font_file_name(options.afm_name)) {
+        options.font_file_input = true;
         options.font_file = output_base_of(options.afm_name);
+    }
     int rest = parse_options(argc, argv, 2);
+    if (options.virtual_font_files && options.vpl_level == 0)
+        conv_error("! option -F needs -v or -V: give the virtual font a name with one of them");
     std::FILE *afm = open_afm();
     if (argc - rest > 1)
         conv_error("! need at most two non-option arguments");
     open_tfm(argc - rest == 1 ? std::string(argv[rest]) : default_tfm_name(options.afm_name));
+    if (options.virtual_font_files)
+        open_virtual_font_outputs(options.vpl_name);
     return afm;
 }
 

@@ -363,6 +363,20 @@ TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
     EXPECT_EQ(missing.err, "metrix: fatal: truetype fonts file `classes.ttf' not found.\n");
 }
 
+// Installed into a tree (-a), a font file is its own font program: it goes beside the TFM file
+// under its format's directory, and the map line names it.
+TEST(FontFileRun, InstalledFontFileIsItsOwnProgram) {
+    temp_tree dir, tree, work;
+    dir.write("classes.otf", test_support::read_file(font_path("classes.otf")));
+    auto r = run_in(work, {"classes.otf", "-a"},
+                    {{"TEXMFHOME", tree.root()}, {"OPENTYPEFONTS", dir.root()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
+    EXPECT_EQ(tree.read("fonts/opentype/metrix/Classes-Test/classes.otf"),
+              test_support::read_file(font_path("classes.otf")));
+    EXPECT_EQ(tree.read("fonts/map/metrix/metrix.map"), r.out);
+}
+
 TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {
     temp_tree dir;
     bytes font = damaged("classes.otf", "GPOS", 8, 0xFFF0);
