@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/signal_cleanup.h"
 
 namespace trove {
 
@@ -25,6 +26,12 @@ using platform::directory_entry;
 struct file_closer {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
+
+/// A database that another run was writing when it was killed beyond clean-up (SIGKILL, a
+/// power cut): never a file of the tree.
+bool is_left_temporary(const std::string &label, const std::string &name) {
+    return label == "." && name.size() == 12 && name.compare(0, 6, ".ls-R.") == 0;
+}
 
 struct ls_r_writer {
     std::FILE *out;
@@ -71,7 +78,7 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (dir + e.name == temp_name) {
+            if (dir + e.name == temp_name || is_left_temporary(label, e.name)) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);
@@ -108,22 +115,33 @@ void give_default_mode(int fd) {
     fchmod(fd, 0666 & ~mask);
 }
 
+void drop_temporary(const std::string &temp) {
+    platform::signals_deferred hold;
+    unlink(temp.c_str());
+    platform::forget_on_signal(temp);
+}
+
 }  // namespace
 
 bool trv_make_ls_r(const std::string &dir_in) {
     const std::string dir = with_separator(dir_in);
     const std::string target = dir + "ls-R";
     std::string temp = dir + ".ls-R.XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return fail("can't write " + target, errno);
+    int fd;
+    {
+        platform::signals_deferred hold;
+        fd = mkstemp(temp.data());
+        if (fd < 0) {
+            return fail("can't write " + target, errno);
+        }
+        platform::remove_on_signal(temp);
     }
     give_default_mode(fd);
     std::unique_ptr<std::FILE, file_closer> out(fdopen(fd, "w"));
     if (!out) {
         const int error = errno;
         close(fd);
-        unlink(temp.c_str());
+        drop_temporary(temp);
         return fail("can't write " + target, error);
     }
     ls_r_writer writer{out.get(), temp, {}, true};
@@ -132,14 +150,17 @@ bool trv_make_ls_r(const std::string &dir_in) {
     const int write_error = errno;
     const bool closed = std::fclose(out.release()) == 0;
     if (!written || !closed) {
-        unlink(temp.c_str());
-        return fail("can't write " + target, written ? errno : write_error);
+        const int error = written ? errno : write_error;
+        drop_temporary(temp);
+        return fail("can't write " + target, error);
     }
+    platform::signals_deferred hold;
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        unlink(temp.c_str());
+        drop_temporary(temp);
         return fail("can't replace " + target, error);
     }
+    platform::forget_on_signal(temp);
     return true;
 }
 
