@@ -133,6 +133,7 @@ TEST_F(FtpStream, ReadsTheVerdictOfATransferLeftUnfinishedBeforeTheNext) {
     auto second = open(ftp_url(server, "/second"));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(read_all(*second), "second");
+    trove::ftp_forget_control();
 }
 
 TEST_F(FtpStream, ReusesTheControlConnection) {
