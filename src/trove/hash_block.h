@@ -47,6 +47,9 @@ struct hash_state {
     /// The last entry this process linked into each bucket, by bucket array (see
     /// append_entry); forgotten whenever another block is attached.
     std::unordered_map<uint32_t, std::vector<uint32_t>> tails;
+    /// The descriptors of the tables this process is filling, by number: seen by this
+    /// process alone until the fill ends and they are published.
+    std::unordered_map<int, uint32_t> filling;
 };
 
 hash_state &state();
