@@ -16,7 +16,7 @@
 
 namespace {
 
-using test_support::background_child;
+using test_support::run_result;
 using url_test::peer;
 using url_test::scripted_server;
 
@@ -61,6 +61,54 @@ bool holds_temporary(const std::string &dir) {
     return false;
 }
 
+/// The process whose arguments hold `argument` (a path no other process names), or -1.
+pid_t process_with_argument(const std::string &argument) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string words = test_support::read_file(entry.path().string() + "/cmdline");
+        if (words.find(std::string(1, '\0') + argument + '\0') != std::string::npos) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return -1;
+}
+
+/// A program run beside the test, which sends it a signal once a condition holds.
+class running_program {
+  public:
+    running_program(const std::string &program, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env)
+        : marker_(args.back()), thread_([=, this] {
+              test_support::run_options options;
+              options.env = env;
+              options.timeout_seconds = 30;
+              result_ = test_support::run_program(program, args, options);
+          }) {}
+    ~running_program() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    /// Sends the signal; the program's result once it has ended.
+    run_result signal(int signal_number) {
+        pid_t pid = -1;
+        eventually([&] { return (pid = process_with_argument(marker_)) > 0; });
+        if (pid > 0) {
+            kill(pid, signal_number);
+        }
+        thread_.join();
+        return result_;
+    }
+
+  private:
+    std::string marker_;  ///< the last argument, which names the run's own file
+    run_result result_;
+    std::thread thread_;
+};
+
 class InterruptedDownload : public testing::Test {
   protected:
     ~InterruptedDownload() override { test_support::remove_blocks(block); }
@@ -77,15 +125,15 @@ TEST_F(InterruptedDownload, TheConverterLeavesNoTemporaryBehind) {
         stalling_server stall;
         work.write("sample.vpl", "earlier output");
         // The virtual font's output is opened before the metrics are fetched.
-        background_child metrix(test_support::built_program("metrix"),
-                                {stall.server.url("/sample.afm"), "-v", work.path("sample.vpl"),
-                                 work.path("sample.tfm")},
-                                env());
+        running_program metrix(test_support::built_program("metrix"),
+                               {stall.server.url("/sample.afm"), "-v", work.path("sample.vpl"),
+                                work.path("sample.tfm")},
+                               env());
         ASSERT_TRUE(eventually([&] { return stall.asked.load(); }));
-        ASSERT_TRUE(holds_temporary(work.root()));
-        ASSERT_EQ(names_in(downloads.root()).size(), 1u);
-        kill(metrix.pid(), signal_number);
-        EXPECT_EQ(metrix.finish().status, 128 + signal_number) << strsignal(signal_number);
+        EXPECT_TRUE(holds_temporary(work.root()));
+        EXPECT_EQ(names_in(downloads.root()).size(), 1u);
+        EXPECT_EQ(metrix.signal(signal_number).status, 128 + signal_number)
+            << strsignal(signal_number);
         EXPECT_EQ(names_in(work.root()), std::vector<std::string>{"sample.vpl"});
         EXPECT_EQ(test_support::read_file(work.path("sample.vpl")), "earlier output");
         EXPECT_EQ(names_in(downloads.root()), std::vector<std::string>{});
@@ -96,11 +144,11 @@ TEST_F(InterruptedDownload, TroveGetLeavesTheFileAsItWasAndNoTemporary) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         stalling_server stall;
         std::string target = work.write("f", "earlier");
-        background_child get(test_support::built_program("trove"),
-                             {"get", "--method", "direct", stall.server.url("/f"), target}, env());
-        ASSERT_TRUE(eventually([&] { return holds_temporary(work.root()); }));
-        kill(get.pid(), signal_number);
-        EXPECT_EQ(get.finish().status, 128 + signal_number) << strsignal(signal_number);
+        running_program get(test_support::built_program("trove"),
+                            {"get", "--method", "direct", stall.server.url("/f"), target}, env());
+        EXPECT_TRUE(eventually([&] { return holds_temporary(work.root()); }));
+        EXPECT_EQ(get.signal(signal_number).status, 128 + signal_number)
+            << strsignal(signal_number);
         EXPECT_EQ(names_in(work.root()), std::vector<std::string>{"f"});
         EXPECT_EQ(test_support::read_file(target), "earlier");
     }
@@ -108,11 +156,10 @@ TEST_F(InterruptedDownload, TroveGetLeavesTheFileAsItWasAndNoTemporary) {
 
 TEST_F(InterruptedDownload, TheDownloadOfAKilledProcessGoesWithItsBlock) {
     stalling_server stall;
-    background_child metrix(test_support::built_program("metrix"),
-                            {stall.server.url("/sample.afm"), work.path("sample.tfm")}, env());
+    running_program metrix(test_support::built_program("metrix"),
+                           {stall.server.url("/sample.afm"), work.path("sample.tfm")}, env());
     ASSERT_TRUE(eventually([&] { return stall.asked.load(); }));
-    kill(metrix.pid(), SIGKILL);
-    EXPECT_EQ(metrix.finish().status, 128 + SIGKILL);
+    EXPECT_EQ(metrix.signal(SIGKILL).status, 128 + SIGKILL);
     ASSERT_EQ(names_in(downloads.root()).size(), 1u);  // beyond any clean-up of its own
     // The next process finds the block without holders, and discards it with its downloads.
     test_support::run_options options;
