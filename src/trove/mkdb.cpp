@@ -2,9 +2,6 @@
 // "./REL:" for the others, each listing the names in its directory.
 #include "trove/mkdb.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +12,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/signal_cleanup.h"
+#include "platform/output_file.h"
 
 namespace trove {
 
@@ -27,15 +24,15 @@ struct file_closer {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
-/// A database that another run was writing when it was killed beyond clean-up (SIGKILL, a
-/// power cut): never a file of the tree.
+/// A database (or converter output) that a run was writing beside its target when it was
+/// killed beyond clean-up (SIGKILL, a power cut): never a file of the tree.
 bool is_left_temporary(const std::string &label, const std::string &name) {
-    return label == "." && name.size() == 12 && name.compare(0, 6, ".ls-R.") == 0;
+    return label == "." && name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
 }
 
 struct ls_r_writer {
     std::FILE *out;
-    std::string temp_name;  // not listed: it is the database being written
+    std::string temp_name;  // the last component only; not listed: it is the new database
     std::set<std::pair<uint64_t, uint64_t>> visited;
     bool first_block = true;
 
@@ -96,7 +93,7 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (dir + e.name == temp_name || is_left_temporary(label, e.name)) {
+            if (e.name == temp_name || is_left_temporary(label, e.name)) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);
@@ -126,59 +123,34 @@ bool fail(const std::string &what, int error) {
     return false;
 }
 
-/// A database readable by everyone the umask allows, like any file the user creates.
-void give_default_mode(int fd) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-}
-
-void drop_temporary(const std::string &temp) {
-    platform::signals_deferred hold;
-    unlink(temp.c_str());
-    platform::forget_on_signal(temp);
-}
-
 }  // namespace
 
 bool trv_make_ls_r(const std::string &dir_in) {
     const std::string dir = with_separator(dir_in);
     const std::string target = dir + "ls-R";
-    std::string temp = dir + ".ls-R.XXXXXX";
-    int fd;
-    {
-        platform::signals_deferred hold;
-        fd = mkstemp(temp.data());
-        if (fd < 0) {
-            return fail("can't write " + target, errno);
-        }
-        platform::remove_on_signal(temp);
+    // Written beside the old database and put in its place only when complete, so that a
+    // search meanwhile reads the old one whole.
+    std::optional<platform::replacement_file> file = platform::open_replacement(target);
+    if (!file) {
+        return fail("can't write " + target, errno);
     }
-    give_default_mode(fd);
-    std::unique_ptr<std::FILE, file_closer> out(fdopen(fd, "w"));
-    if (!out) {
-        const int error = errno;
-        close(fd);
-        drop_temporary(temp);
-        return fail("can't write " + target, error);
-    }
-    ls_r_writer writer{out.get(), temp, {}, true};
+    std::unique_ptr<std::FILE, file_closer> out(file->stream);
+    const size_t separator = file->temp_name.find_last_of("/\\");
+    ls_r_writer writer{out.get(), file->temp_name.substr(separator + 1), {}, true};
     writer.write_tree(dir, ".");
     const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
     const int write_error = errno;
     const bool closed = std::fclose(out.release()) == 0;
     if (!written || !closed) {
         const int error = written ? errno : write_error;
-        drop_temporary(temp);
+        platform::discard_replacement(*file);
         return fail("can't write " + target, error);
     }
-    platform::signals_deferred hold;
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!platform::install_replacement(*file)) {
         const int error = errno;
-        drop_temporary(temp);
+        platform::discard_replacement(*file);
         return fail("can't replace " + target, error);
     }
-    platform::forget_on_signal(temp);
     return true;
 }
 

@@ -1,5 +1,7 @@
 // Temporaries listed for removal go when an interrupt, a termination request or a hang-up ends
 // the process, which then dies of that signal; everything else about the signals stays.
+// Signals sent by one process to another, and SIGHUP, exist on POSIX only.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -129,11 +131,15 @@ TEST(SignalCleanup, AnInterruptedDatabaseLeavesTheOldOneAndNoTemporary) {
 
 TEST(SignalCleanup, ADatabaseListsNoTemporaryThatAKilledRunLeft) {
     test_support::temp_tree tree;
-    tree.write(".ls-R.Ab12Cd", "left by a run killed beyond clean-up\n");
+    tree.write(".metrix-Ab12Cd", "left by a run killed beyond clean-up\n");
+    tree.write("sub/.metrix-Ab12Cd", "a file of the tree, however named");
     tree.write(".hidden", "");
     tree.write("f", "");
     ASSERT_TRUE(trove::trv_make_ls_r(tree.root()));
-    EXPECT_EQ(test_support::read_file(tree.path("ls-R")), ".:\n.hidden\nf\n");
+    EXPECT_EQ(test_support::read_file(tree.path("ls-R")),
+              ".:\n.hidden\nf\nls-R\nsub\n\n./sub:\n.metrix-Ab12Cd\n");
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -1,6 +1,8 @@
 // Programs stopped in the middle of a download: an interrupt, a termination request or a
 // hang-up leaves neither the download's temporary nor an output's temporary behind, and the
 // download of a process killed outright goes with its shared block.
+// Signals sent by one process to another, and SIGHUP, exist on POSIX only.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -171,3 +173,5 @@ TEST_F(InterruptedDownload, TheDownloadOfAKilledProcessGoesWithItsBlock) {
 }
 
 }  // namespace
+
+#endif  // _WIN32
