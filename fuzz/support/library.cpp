@@ -35,7 +35,7 @@ void remove_tree() {
 
 void make_tree() {
     tree_root = "/dev/shm/trove-fuzz-" + std::to_string(getpid());
-    for (const char *dir : {"cnf", "map", "db"})
+    for (const char *dir : {"cnf", "map", "db", "tmp"})
         std::filesystem::create_directories(tree_root + "/" + dir);
     std::atexit(remove_tree);
 }
@@ -66,6 +66,12 @@ void start_library() {
     setenv("TEXMFDBS", tree_path("db").c_str(), 1);
     setenv("TEXMF", tree_path("db").c_str(), 1);
     setenv("HOME", "/home/fuzz", 1);
+    setenv("TMP", tree_path("tmp").c_str(), 1);
+    // A URL in an input is fetched through a proxy that refuses at once: no input reaches
+    // the network, not even a name server.
+    for (const char *proxy : {"http_proxy", "ftp_proxy", "https_proxy", "all_proxy"})
+        setenv(proxy, "http://127.0.0.1:9", 1);
+    unsetenv("no_proxy");
     unsetenv("TROVE_DEBUG");
     unsetenv("TROVE_DEBUG_OUTPUT");
     trove::trv_fatal_hook = stop_library;
