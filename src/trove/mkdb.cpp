@@ -55,6 +55,21 @@ struct ls_r_writer {
         return visited.insert({a.device, a.inode}).second;
     }
 
+    /// The top block lists the database as the tree will hold it, whether an earlier one
+    /// exists or not: the same tree always gives the same ls-R.
+    static void list_own_database(std::vector<directory_entry> &entries) {
+        auto at = std::lower_bound(
+            entries.begin(), entries.end(), std::string("ls-R"),
+            [](const directory_entry &e, const std::string &name) { return e.name < name; });
+        if (at != entries.end() && at->name == "ls-R") {
+            return;
+        }
+        directory_entry own;
+        own.name = "ls-R";
+        own.type_known = true;
+        entries.insert(at, own);
+    }
+
     void write_tree(const std::string &dir, const std::string &label) {
         if (!first_visit(dir)) {
             return;
@@ -68,6 +83,9 @@ struct ls_r_writer {
             entries.begin(), entries.end(),
             [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
         std::fprintf(out, first_block ? "%s:\n" : "\n%s:\n", label.c_str());
+        if (first_block) {
+            list_own_database(entries);
+        }
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {

@@ -274,16 +274,18 @@ TEST_F(SharedBlockFaults, OneOfSeveralProcessesKilledAtARandomMomentLeavesTheOth
     ASSERT_EQ(solo.out, ask(tree, 0, 4999).answer) << solo.err;
 
     std::mt19937 random(20261224);
-    int killed = 0;
+    int killed = 0, abandoned = 0;
     for (int round = 0; round < 30 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string block = block_ + "-" + std::to_string(round);
         const round_result r = fault_round(tree, block, random).run(longest);
         EXPECT_LE(r.abandoned, r.victim_killed ? 1 : 0);
         killed += r.victim_killed ? 1 : 0;
+        abandoned += r.abandoned;
         test_support::remove_blocks(block);
     }
-    std::printf("%d of 30 victims were killed before they ended\n", killed);
+    std::printf("%d of 30 victims were killed before they ended, %d of them holding the lock\n",
+                killed, abandoned);
 }
 
 TEST_F(SharedBlockFaults, SixtyFourProcessesStartedAtOnceOnALargeTreeAllAnswerRight) {
