@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/printf_format.h"
 #include "trove/trove.h"
 
 namespace trove {
@@ -20,15 +21,15 @@ inline bool trv_debugging(uint32_t flag) {
 }
 
 /// "<invocation>: fatal: " + text + ".\n" on stderr, exit status 1.
-[[noreturn]] void trv_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void trv_fatal(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// When set, runs after a fatal message in place of ending the program and must not return:
 /// a caller that hands the library many inputs in one process (a fuzz target) unwinds to
 /// itself.
 extern void (*trv_fatal_hook)();
 /// "warning: " + text + ".\n" on stderr, flushed; the program goes on.
-void trv_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trv_warning(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// "trvdebug:" + text on stderr, flushed; callers test the debug bit first.
-void trv_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trv_trace(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// Stops the program for a condition that only a programming error can break: prints
 /// "<module>: assertion failed: <condition>" and aborts.
 [[noreturn]] void trv_assertion_failed(const char *module, const char *condition);
