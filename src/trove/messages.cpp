@@ -30,6 +30,7 @@ void write_message_text(const char *format, va_list args) {
 uint32_t trv_debug = 0;
 std::string trv_invocation_name;
 std::string trv_program_name;
+void (*trv_fatal_hook)() = nullptr;
 
 void trv_fatal(const char *format, ...) {
     std::fprintf(stderr, "%s: fatal: ", trv_invocation_name.c_str());
@@ -37,6 +38,8 @@ void trv_fatal(const char *format, ...) {
     va_start(args, format);
     write_message_text(format, args);
     va_end(args);
+    if (trv_fatal_hook != nullptr)
+        trv_fatal_hook();
     std::exit(1);
 }
 

@@ -25,6 +25,8 @@ void skip_line_feed(std::FILE *f) {
     std::string text = opening ? trv_open_failure_text(error) : std::strerror(error);
     std::fprintf(stderr, "%s: %s: %s\n", trv_invocation_name.c_str(),
                  trv_name_for_message(filename).c_str(), text.c_str());
+    if (trv_fatal_hook != nullptr)
+        trv_fatal_hook();
     std::exit(1);
 }
 
