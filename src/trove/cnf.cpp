@@ -121,6 +121,9 @@ std::optional<std::string> first_value(const std::string &key) {
 
 std::optional<std::string> trv_cnf_value(std::string_view name) {
     TRV_ASSERT("cnf", !trv_program_name.empty());
+    // A start-up that put the block off attaches now, and loads the configuration while it
+    // holds the lock.
+    hash_memory_require();
     if (cnf_reading)
         return std::nullopt;
     if (!cnf_loaded) {

@@ -190,6 +190,20 @@ void hash_memory_init() {
     attach_shared(outcome == lock_outcome::abandoned && !s.lock.block_ready());
 }
 
+void hash_memory_defer_init(void (*attach)()) {
+    state().deferred_init = attached() ? nullptr : attach;
+}
+
+void hash_memory_require() {
+    auto &s = state();
+    if (s.deferred_init != nullptr && !attached()) {
+        // Cleared first: the attaching itself reaches the tables.
+        void (*attach)() = s.deferred_init;
+        s.deferred_init = nullptr;
+        attach();
+    }
+}
+
 void hash_memory_init_done() {
     auto &s = state();
     if (attached() && !s.is_private) {
@@ -204,6 +218,7 @@ void hash_memory_init_done() {
 
 bool hash_memory_attach_existing() {
     auto &s = state();
+    hash_memory_require();
     if (attached()) {
         return true;
     }

@@ -44,6 +44,9 @@ struct hash_state {
     bool cleanup_registered = false;
     int lock_timeout_ms = 25000;
     uint64_t total_allocated = 0;  // hash_total_allocated
+    /// Attaches and fills the block at the first operation that needs it (see
+    /// hash_memory_defer_init); null once it ran.
+    void (*deferred_init)() = nullptr;
     /// The last entry this process linked into each bucket, by bucket array (see
     /// append_entry); forgotten whenever another block is attached.
     std::unordered_map<uint32_t, std::vector<uint32_t>> tails;

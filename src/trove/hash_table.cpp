@@ -72,6 +72,7 @@ void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
 }  // namespace
 
 hash_table hash_get_table(int number) {
+    hash_memory_require();
     if (!attached()) {
         trv_assertion_failed(module_name, "hash_memory != NULL");
     }
@@ -79,6 +80,7 @@ hash_table hash_get_table(int number) {
 }
 
 hash_table hash_create(uint32_t buckets, int number) {
+    hash_memory_require();
     if (!attached()) {
         hash_memory_init();
     }

@@ -202,6 +202,24 @@ TEST_F(TroveCommand, HelpAndVersionGoToStandardOutput) {
         << version.out;
 }
 
+// Work that looks nothing up makes no shared block: its creation is what such a run would
+// cost most. With the block traced, a run that attached one says so on standard error.
+TEST_F(TroveCommand, HelpVersionAndUsageErrorsMakeNoBlock) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"}, {"--version"},        {}, {"frob"}, {"--progname"}, {"var"}, {"find", "--all"},
+        {"path"},   {"expand", "-p", "x"}};
+    for (const auto &args : runs) {
+        auto result = tree_.run(args, {"TROVE_DEBUG=128"});
+        EXPECT_EQ(result.err.find("trvdebug:"), std::string::npos)
+            << testing::PrintToString(args) << "\n"
+            << result.err;
+    }
+    auto lookup = tree_.run({"var", "GREETING"}, {"TROVE_DEBUG=128"});
+    EXPECT_EQ(lookup.out, "hello\n");
+    EXPECT_EQ(lookup.err.rfind("trvdebug:trove: Start of hash tables initialisation.\n", 0), 0u)
+        << lookup.err;
+}
+
 TEST_F(TroveCommand, StatusDescribesTheBlock) {
     auto result = tree_.run({"status"});
     EXPECT_EQ(result.status, 0);
