@@ -1,6 +1,7 @@
 // The trove command, run as a child process on a configuration of its own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -20,16 +21,25 @@ class command_tree : public test_support::temp_tree {
     command_tree() : temp_tree("trove-cmd") {}
 
     /// Runs trove with args; TEXMFCNF is cnf_dir below the tree, plus extra variables.
+    /// `wrapper`, when given, is a command that runs trove and its arguments after its own.
     run_result run(const std::vector<std::string> &args,
                    const std::vector<std::string> &extra_env = {},
-                   const std::string &cnf_dir = "cnf") const {
+                   const std::string &cnf_dir = "cnf",
+                   const std::vector<std::string> &wrapper = {}) const {
         // A name of this run alone, so that no block left by an earlier run is reused.
         const std::string block = test_support::unique_block_name("cmd");
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + root(),
                                         "TEXMFCNF=" + path(cnf_dir), "TROVE_SHM_NAME=" + block};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        auto result =
-            test_support::run_program(test_support::built_program("trove"), args, env, "", 30);
+        std::string program = test_support::built_program("trove");
+        std::vector<std::string> words = args;
+        if (!wrapper.empty()) {
+            words = std::vector<std::string>(wrapper.begin() + 1, wrapper.end());
+            words.push_back(program);
+            words.insert(words.end(), args.begin(), args.end());
+            program = wrapper.front();
+        }
+        auto result = test_support::run_program(program, words, env, "", 30);
         test_support::remove_blocks(block);
         return result;
     }
@@ -218,6 +228,44 @@ TEST_F(TroveCommand, HelpVersionAndUsageErrorsMakeNoBlock) {
     EXPECT_EQ(lookup.out, "hello\n");
     EXPECT_EQ(lookup.err.rfind("trvdebug:trove: Start of hash tables initialisation.\n", 0), 0u)
         << lookup.err;
+}
+
+/// An ls-R of `entries` file names in directories of 100, below the tree's "db".
+std::string write_ls_r(const command_tree &tree, int entries) {
+    std::string text = ".:\n";
+    for (int i = 0; i < entries; ++i) {
+        if (i % 100 == 0) {
+            text += "\n./d" + std::to_string(i / 100) + ":\n";
+        }
+        text += "file" + std::to_string(i) + ".tfm\n";
+    }
+    return tree.write("db/ls-R", text);
+}
+
+// The block's memory is taken as its tables fill, not all at its creation: a memory file
+// system (here a private one of 256 KiB) that holds what a run stores serves it, and one that
+// fills up is reported, never met with a bus error at a write into the block.
+TEST_F(TroveCommand, ASmallMemoryFileSystemServesAndAFullOneIsReported) {
+    const std::string script =
+        "mount -t tmpfs -o size=256k tmpfs /dev/shm 2>/dev/null || exit 77\n"
+        "exec \"$@\"\n";
+    auto run_on_small_shm = [&](int entries) {
+        write_ls_r(tree_, entries);
+        tree_.write("db/d4/file499.tfm", "");
+        tree_.write("cnf/texmf.cnf",
+                    "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
+        return tree_.run({"find", "file499.tfm"}, {}, "cnf",
+                         {"unshare", "-m", "sh", "-c", script, "sh"});
+    };
+    auto fits = run_on_small_shm(500);
+    if (fits.status == 77 || fits.err.find("unshare: ") == 0) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.out, tree_.path("db/d4/file499.tfm") + "\n");
+    auto full = run_on_small_shm(40000);
+    EXPECT_EQ(full.status, 128 + SIGABRT) << full.err;
+    EXPECT_EQ(full.err.find("Memory exhausted: base = "), 0u) << full.err;
 }
 
 TEST_F(TroveCommand, StatusDescribesTheBlock) {
