@@ -387,7 +387,13 @@ shm_result shared_mapping::reserve(uint64_t from, uint64_t to) {
     uint64_t start = std::max(reserved_, from - from % 4096);
     uint64_t ahead = std::max(reserve_step, to / 4);
     uint64_t end = std::min(size_, (to + ahead + reserve_step - 1) / reserve_step * reserve_step);
-    int rc = posix_fallocate(fd_, static_cast<off_t>(start), static_cast<off_t>(end - start));
+    // Populating the pages for writing allocates them and maps them in one call, instead of
+    // a fault at each first write; it reports a failure where the write would have faulted.
+    // Kernels without it reserve them through the file.
+    int rc = madvise(data_ + start, end - start, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+    if (rc == EINVAL) {
+        rc = posix_fallocate(fd_, static_cast<off_t>(start), static_cast<off_t>(end - start));
+    }
     if (rc != 0) {
         return fail(shm_status::open_failed, rc);
     }

@@ -112,7 +112,7 @@ void create_block() {
 
 /// Without the lock this process cannot share safely, so it keeps tables of its own.
 void attach_private() {
-    state().tails.clear();
+    forget_tails();
     auto &s = state();
     s.is_private = true;
     check_created(s.block.create_private(initial_block_size));
@@ -148,7 +148,7 @@ void reuse_block() {
 /// Two processes starting at once: the block is opened or created only while the lock is
 /// held, so the second one always finds the block of the first and reuses it.
 void attach_shared(bool rebuild) {
-    state().tails.clear();
+    forget_tails();
     auto &s = state();
     platform::shm_result r = s.block.open_existing(s.block_name);
     if (r.status == platform::shm_status::foreign) {

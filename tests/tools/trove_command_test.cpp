@@ -231,15 +231,56 @@ TEST_F(TroveCommand, HelpVersionAndUsageErrorsMakeNoBlock) {
 }
 
 /// An ls-R of `entries` file names in directories of 100, below the tree's "db".
+/// Every directory block also lists "common.tfm" first.
 std::string write_ls_r(const command_tree &tree, int entries) {
     std::string text = ".:\n";
     for (int i = 0; i < entries; ++i) {
         if (i % 100 == 0) {
-            text += "\n./d" + std::to_string(i / 100) + ":\n";
+            text += "\n./d" + std::to_string(i / 100) + ":\ncommon.tfm\n";
         }
         text += "file" + std::to_string(i) + ".tfm\n";
     }
     return tree.write("db/ls-R", text);
+}
+
+/// The buckets and entries `trove status` shows for the database table.
+std::pair<long, long> database_table(const std::string &status) {
+    std::smatch m;
+    if (!std::regex_search(status, m, std::regex("\n +1  TRV_HASH_DB +([0-9]+) +([0-9]+)\n"))) {
+        return {-1, -1};
+    }
+    return {std::stol(m[1]), std::stol(m[2])};
+}
+
+// The database table is sized for the ls-R it is made for, so that chains stay short at any
+// size: a small one keeps the usual 15991 buckets, a large one gets about a bucket an entry.
+// Answers and their order are the same either way.
+TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
+    tree_.write("cnf/texmf.cnf",
+                "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
+    for (const char *dir : {"d0", "d6", "d299"}) {
+        tree_.write(std::string("db/") + dir + "/common.tfm", "");
+    }
+    for (int entries : {700, 60000}) {
+        write_ls_r(tree_, entries);
+        auto status = tree_.run({"status"});
+        auto [buckets, count] = database_table(status.out);
+        const long lines = entries + entries / 100;
+        EXPECT_EQ(count, lines) << status.out;
+        if (entries < 15991) {
+            EXPECT_EQ(buckets, 15991);
+        } else {
+            EXPECT_GE(buckets, lines / 2) << status.out;
+            EXPECT_LE(buckets, lines * 2) << status.out;
+        }
+        auto found = tree_.run({"find", "--all", "common.tfm"});
+        std::string expected =
+            tree_.path("db/d0/common.tfm") + "\n" + tree_.path("db/d6/common.tfm") + "\n";
+        if (entries > 29900) {
+            expected += tree_.path("db/d299/common.tfm") + "\n";
+        }
+        EXPECT_EQ(found.out, expected);
+    }
 }
 
 // The block's memory is taken as its tables fill, not all at its creation: a memory file

@@ -123,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, HashString,
                                          hash_case{751, "texmfcnf", 744},
                                          hash_case{751, "\xe9", 233}, hash_case{751, "\xc9", 201},
                                          hash_case{15991, "cmr10.tfm", 3531},
+                                         // Longer than the sum of its bytes fits in 62 bits.
+                                         hash_case{15991,
+                                                   "a-rather-long-file-name-of-seventy-characters-"
+                                                   "or-so-to-pass-62-bits.tfm",
+                                                   13994},
+                                         hash_case{1000003, "f2499_42.tfm", 252537},
                                          hash_case{1, "x", 0}));
 
 TEST_F(HashTables, LookupTracesValuesOrNil) {
