@@ -1,12 +1,13 @@
 # The two commands of the README.  Each does its own set-up on a fresh Debian machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: demo check deps build release sanitize test-release test-sanitize bench package clean
+.PHONY: demo check deps build release sanitize test-release test-sanitize bench package clean \
+        fuzz-build fuzz fuzz-brief
 
 demo: deps release
 	@scripts/demo.sh build/release/bin
 
-check: deps test-release test-sanitize
+check: deps test-release test-sanitize fuzz-brief
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +25,20 @@ test-release: release
 
 test-sanitize: sanitize
 	@scripts/with-test-services.sh ctest --preset sanitize -j $(JOBS)
+
+# Every fuzz target at once, each for FUZZ_SECONDS; `make check` runs each for a few seconds.
+FUZZ_SECONDS ?= 600
+FUZZ_BRIEF_SECONDS ?= 5
+
+fuzz-build:
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: deps fuzz-build
+	@scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+fuzz-brief: fuzz-build
+	@scripts/fuzz.sh build/fuzz $(FUZZ_BRIEF_SECONDS)
 
 bench: deps release
 	@scripts/bench.sh build/release

@@ -22,6 +22,8 @@ std::FILE *input_stream = nullptr;
 
 // ---- messages and numbers ---------------------------------------------------------------------
 
+void (*conv_fatal_hook)() = nullptr;
+
 void conv_error(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     if (!line_record.empty()) {
@@ -30,6 +32,8 @@ void conv_error(std::string_view message) {
         std::fprintf(stderr, "%*s^\n", blanks, "");
     }
     if (!message.empty() && message[0] == '!') {
+        if (conv_fatal_hook != nullptr)
+            conv_fatal_hook();
         // The output module's exit handler removes the unfinished output files.
         std::fflush(stdout);
         std::exit(1);

@@ -75,13 +75,7 @@ std::string map_line() {
     return line + "\n";
 }
 
-int metrix_main(int argc, char **argv) {
-    std::set_new_handler(report_out_of_memory);
-    trv_initialize(argv[0], "metrix");
-    answer_simple_calls(argc, argv);
-    next_code.fill(-1);
-    tfm_words.assign(10000, 0);
-    std::FILE *afm = parse_args(argc, argv);
+void convert(std::FILE *afm) {
     read_afm(afm);
     settle_font_space();
     read_encodings();
@@ -91,6 +85,15 @@ int metrix_main(int argc, char **argv) {
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
+}
+
+int metrix_main(int argc, char **argv) {
+    std::set_new_handler(report_out_of_memory);
+    trv_initialize(argv[0], "metrix");
+    answer_simple_calls(argc, argv);
+    next_code.fill(-1);
+    tfm_words.assign(10000, 0);
+    convert(parse_args(argc, argv));
     commit_outputs();
     return 0;
 }

@@ -81,6 +81,10 @@ constexpr std::array<const char *, 128> tex_text = {
     "tilde",      "dieresis",
 };
 
+std::FILE *search_encoding_file(const char *name) {
+    return trv_open_file(name, TRV_FMT_PS_HEADER);
+}
+
 bool starts_word(char c) {
     return c == '/' || c == '-' || c == '_' || c == '.' ||
            (static_cast<unsigned char>(c) < 128 && std::isalnum(static_cast<unsigned char>(c)));
@@ -138,7 +142,7 @@ void read_trailing_comments() {
 }
 
 void read_encoding_file(const std::string &file, encoding_vector &vector) {
-    set_input(trv_open_file(file.c_str(), TRV_FMT_PS_HEADER));
+    set_input(open_encoding_file(file.c_str()));
     check_not_output(input_stream);
     scan_pos = no_scan;
     read_vector(vector);
@@ -169,6 +173,8 @@ void reencode(const encoding_vector &vector) {
 }
 
 }  // namespace
+
+std::FILE *(*open_encoding_file)(const char *name) = search_encoding_file;
 
 encoding_vector builtin_encoding() {
     encoding_vector vector;

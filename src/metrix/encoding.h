@@ -1,12 +1,17 @@
 // PostScript encoding files: a literal name, "[", 256 literal glyph names, "]".
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "metrix/model.h"
 
 namespace metrix {
+
+/// Opens an encoding file by name: the library's search for PostScript headers, unless a
+/// caller that holds its encodings in memory (a fuzz target) put its own opener here.
+extern std::FILE *(*open_encoding_file)(const char *name);
 
 /// The vector of `file`, or the built-in "TeX text" with the built-in LIGKERN lines when none.
 encoding_vector read_encoding(const std::optional<std::string> &file);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <ostream>
 
 #include "metrix/afm.h"
@@ -65,6 +66,15 @@ class lasting_arena {
         return reinterpret_cast<void *>(at);
     }
 
+    // Starts again at the first block, keeping it, once nothing lives in lasting memory any
+    // more: a process that runs many conversions then reuses the pages it touched. Later
+    // blocks, which only a conversion larger than the first one needed, are not reused.
+    void rewind() {
+        next_ = first_;
+        end_ = first_end_;
+        free_.fill(nullptr);
+    }
+
     // Keeps a block given back for a later request of its size: a growing array leaves one
     // behind each time it grows, and the next array to grow wants just that size.
     void release(void *block, size_t bytes) {
@@ -98,6 +108,10 @@ class lasting_arena {
             if (void *block = trove::platform::map_lasting_block(size)) {
                 next_ = reinterpret_cast<std::uintptr_t>(block);
                 end_ = next_ + round_up(size, trove::platform::lasting_block_alignment);
+                if (first_ == 0) {
+                    first_ = next_;
+                    first_end_ = end_;
+                }
                 return;
             }
         }
@@ -106,6 +120,8 @@ class lasting_arena {
 
     std::uintptr_t next_ = 0;
     std::uintptr_t end_ = 0;
+    std::uintptr_t first_ = 0;
+    std::uintptr_t first_end_ = 0;
     std::array<void *, 64> free_{};  // by size class, linked through their first bytes
 };
 
@@ -224,6 +240,18 @@ class name_index {
 
 never_destroyed<name_index> char_index;
 
+using char_records = std::deque<adobe_char, lasting_allocator<adobe_char>>;
+
+// Takes the records and the index apart and gives their lasting memory, and that of every
+// glyph name, back for the next conversion of the process.
+void renew_lasting_memory() {
+    char_index.value.~name_index();
+    char_store.value.~char_records();
+    lasting_memory.rewind();
+    new (&char_store.value) char_records();
+    new (&char_index.value) name_index();
+}
+
 }  // namespace
 
 void *lasting_allocate(size_t bytes, size_t alignment) {
@@ -274,8 +302,7 @@ void reverse_char_list() {
 void reset_model() {
     options = conversion_options{};
     char_list.clear();
-    char_index.value.clear();
-    char_store.value.clear();
+    renew_lasting_memory();
     adobe_by_code.fill(nullptr);
     font_name = "Unknown";
     coding_scheme = "Unspecified";

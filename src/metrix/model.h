@@ -252,6 +252,9 @@ void reset_model();
 /// the scan position, on stderr. A message beginning with "!" removes the unfinished outputs and
 /// ends the program with status 1; any other message is a warning and returns.
 void conv_error(std::string_view message);
+/// When set, runs after a fatal message in place of ending the program and must not return:
+/// a caller that runs many conversions in one process (a fuzz target) unwinds to itself.
+extern void (*conv_fatal_hook)();
 /// round(x * efactor + y * slant), halves away from zero. A result outside 32 bits is fatal
 /// ("! transformed value out of range"), so callers get a valid int or no return. Differences
 /// of results (urx - width, -lly, sums of moves) can still exceed 32 bits: compute them wider.

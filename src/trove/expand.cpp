@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "trove/cnf.h"
 #include "trove/elt_dirs.h"
+#include "trove/expansion_bounds.h"
 #include "trove/messages.h"
 #include "trove/path_elements.h"
 
@@ -68,6 +69,9 @@ void expand_one_variable(const std::string &name, std::string &out) {
         trv_warning("trove: variable `%s' references itself (eventually)", name.c_str());
         return;
     }
+    // A reference counts even when it gives nothing: a value of empty references that
+    // double at every level would otherwise run for ever.
+    expansion_produces(name.size() + 1);
     const auto value = raw_variable_value(name);
     if (!value) {
         return;
@@ -75,6 +79,7 @@ void expand_one_variable(const std::string &name, std::string &out) {
     mark_expanding(name, true);
     const std::string expansion = trv_expand_variables(*value);
     mark_expanding(name, false);
+    expansion_produces(expansion.size());
     out += expansion;
 }
 
@@ -87,6 +92,16 @@ void string_vector_cross(string_vector &target, const string_vector &more) {
         target = more;
         return;
     }
+    // Every alternative counts with the separator that will follow it.
+    std::size_t target_bytes = 0, more_bytes = 0;
+    for (const auto &t : target) {
+        target_bytes += t.size();
+    }
+    for (const auto &m : more) {
+        more_bytes += m.size();
+    }
+    expansion_produces(target_bytes * more.size() + more_bytes * target.size() +
+                       target.size() * more.size());
     string_vector crossed;
     crossed.reserve(target.size() * more.size());
     for (const auto &m : more) {
@@ -115,6 +130,7 @@ void append_all(string_vector &target, string_vector &more) {
 }
 
 alternatives brace_alternatives(std::string_view text, std::size_t at) {
+    const expansion_step step(text);
     string_vector result, partial;
     std::size_t start = at;
     while (at < text.size() && text[at] != '}') {
@@ -148,6 +164,7 @@ alternatives brace_alternatives(std::string_view text, std::size_t at) {
 }
 
 std::string expand_element_braces(std::string_view element) {
+    const expansion_step step(element);
     std::string joined;
     for (const auto &alternative : brace_alternatives(element, 0).list) {
         std::string text = trv_expand_tilde(trv_expand_variables(alternative));
@@ -195,6 +212,7 @@ std::string expand_dot_elements(const std::string &path) {
 }  // namespace
 
 std::string trv_expand_variables(std::string_view text) {
+    const expansion_step step(text);
     const std::string whole(text);
     std::string out;
     std::size_t at = 0;
@@ -229,6 +247,7 @@ std::string trv_expand_variables(std::string_view text) {
 }
 
 std::string trv_expand_path(std::string_view path) {
+    const expansion_step step(path);
     const std::string variables_done = trv_expand_variables(path);
     std::string joined;
     path_element_cursor cursor(variables_done);

@@ -106,10 +106,11 @@ void read_font_alias_files() {
     }
     fontmap_path = trove::trv_init_format(TRV_FMT_FONTMAP);
     const std::vector<std::string> files = trv_search_all(fontmap_path, "texfonts.map");
-    hash_table table = hash_create(fontmap_buckets, TRV_HASH_FONTMAP);
-    for (const std::string &file : files) {
-        read_font_alias_file(table, file);
-    }
+    hash_create_filled(fontmap_buckets, TRV_HASH_FONTMAP, [&](hash_table table) {
+        for (const std::string &file : files) {
+            read_font_alias_file(table, file);
+        }
+    });
 }
 
 /// name followed by "." and the suffix, unless name has a suffix of its own.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ void hash_memory_unlock();
 uint32_t hash_memory_alloc(uint32_t bytes);
 hash_table hash_get_table(int number);
 hash_table hash_create(uint32_t buckets, int number);
+/// Creates table `number` and runs fill on it under the lock, publishing it only when the
+/// fill has ended: no other process ever meets it half-filled, and a fill cut short by the
+/// death of its process leaves no table behind. An existing table is returned untouched.
+hash_table hash_create_filled(uint32_t buckets, int number,
+                              const std::function<void(hash_table)> &fill);
 uint32_t hash_string(hash_table table, std::string_view key);
 void hash_insert(hash_table table, std::string_view key, std::string_view value);
 /// Every value of key, in insertion order; empty when there is none.

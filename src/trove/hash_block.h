@@ -58,6 +58,9 @@ struct hash_state {
     /// directory to every name of a block of lines, so they share one copy (see hash_insert).
     int last_value_table = -1;
     uint32_t last_value = 0;
+    /// The descriptors of the tables this process is filling, by number: seen by this
+    /// process alone until the fill ends and they are published.
+    std::unordered_map<int, uint32_t> filling;
 };
 
 hash_state &state();

@@ -76,6 +76,11 @@ void hash_memory_cleanup() {
     if (owned && !s.is_private) {
         if (s.locking) {
             hash_memory_unlock();
+            // Ending in the middle of a fill (a fatal error): the table was never published,
+            // so the lock the fill holds can go as well.
+            if (!s.filling.empty()) {
+                s.lock.unlock_all();
+            }
         } else {
             s.lock.unlock_all();
         }
@@ -89,6 +94,7 @@ void hash_memory_cleanup() {
     s.created = false;
     s.is_private = false;
     s.total_allocated = 0;
+    s.filling.clear();
 }
 
 }  // namespace trove

@@ -1,6 +1,7 @@
 // The tables of the shared block: creation, the hash of a key, and insertion behind the
 // last entry of its chain.
 #include <cstring>
+#include <functional>
 
 #include "trove/hash_block.h"
 #include "trove/messages.h"
@@ -36,7 +37,9 @@ table_view hash_block::view_of(hash_table table) {
     if (!table || !attached()) {
         return {};
     }
-    uint32_t descriptor = table_offset(table.number);
+    auto pending = state().filling.find(table.number);
+    uint32_t descriptor =
+        pending != state().filling.end() ? pending->second : table_offset(table.number);
     if (descriptor == 0) {
         return {};
     }
@@ -89,30 +92,19 @@ hash_table hash_get_table(int number) {
     return table_offset(number) != 0 ? hash_table{number} : hash_table{};
 }
 
-hash_table hash_create(uint32_t buckets, int number) {
-    hash_memory_require();
-    if (!attached()) {
-        hash_memory_init();
+namespace {
+
+/// The published table `number`, whose size must be `buckets`; none when it does not exist.
+hash_table existing_table(int number, uint32_t buckets) {
+    uint32_t descriptor = table_offset(number);
+    if (descriptor != 0 && load(descriptor + 4) != buckets) {
+        trv_assertion_failed(module_name, "size == ret->size");
     }
-    TRV_ASSERT(module_name, number >= 0 && number < table_slots && buckets > 0);
-    auto existing = [&]() -> hash_table {
-        uint32_t descriptor = table_offset(number);
-        if (descriptor != 0 && load(descriptor + 4) != buckets) {
-            trv_assertion_failed(module_name, "size == ret->size");
-        }
-        return descriptor != 0 ? hash_table{number} : hash_table{};
-    };
-    if (hash_table table = existing()) {
-        return table;
-    }
-    table_lock guard;
-    if (!guard.held()) {
-        return {};
-    }
-    // Another process may have created it while this one waited.
-    if (hash_table table = existing()) {
-        return table;
-    }
+    return descriptor != 0 ? hash_table{number} : hash_table{};
+}
+
+/// A new, empty table's descriptor, not yet published; the caller holds the lock.
+uint32_t new_table(int number, uint32_t buckets) {
     if (trv_debugging(TRV_DEBUG_SHM)) {
         trv_trace("Hash: creating %u of size %u\n", static_cast<unsigned>(number), buckets);
     }
@@ -121,8 +113,65 @@ hash_table hash_create(uint32_t buckets, int number) {
     std::memset(bytes_at(array, 4ull * buckets), 0, 4ull * buckets);
     store(descriptor, array);
     store(descriptor + 4, buckets);
-    // Published last, so that no process ever meets a half-made table.
+    return descriptor;
+}
+
+void publish(int number, uint32_t descriptor) {
     store(field_tables + 4 * static_cast<uint32_t>(number), descriptor);
+}
+
+}  // namespace
+
+hash_table hash_create(uint32_t buckets, int number) {
+    hash_memory_require();
+    if (!attached()) {
+        hash_memory_init();
+    }
+    TRV_ASSERT(module_name, number >= 0 && number < table_slots && buckets > 0);
+    if (hash_table table = existing_table(number, buckets)) {
+        return table;
+    }
+    table_lock guard;
+    if (!guard.held()) {
+        return {};
+    }
+    // Another process may have created it while this one waited.
+    if (hash_table table = existing_table(number, buckets)) {
+        return table;
+    }
+    // Published last, so that no process ever meets a half-made table.
+    publish(number, new_table(number, buckets));
+    return hash_table{number};
+}
+
+hash_table hash_create_filled(uint32_t buckets, int number,
+                              const std::function<void(hash_table)> &fill) {
+    hash_memory_require();
+    if (!attached()) {
+        hash_memory_init();
+    }
+    TRV_ASSERT(module_name, number >= 0 && number < table_slots && buckets > 0);
+    auto &filling = state().filling;
+    if (filling.count(number) != 0) {
+        return hash_table{number};
+    }
+    if (hash_table table = existing_table(number, buckets)) {
+        return table;
+    }
+    // Held through the whole fill: the others wait for the complete table rather than
+    // filling one of their own. A filler that dies leaves the lock abandoned and the table
+    // unpublished, so the next process to ask fills it anew.
+    table_lock guard;
+    if (!guard.held()) {
+        return {};
+    }
+    if (hash_table table = existing_table(number, buckets)) {
+        return table;
+    }
+    filling[number] = new_table(number, buckets);
+    fill(hash_table{number});
+    publish(number, filling[number]);
+    filling.erase(number);
     return hash_table{number};
 }
 

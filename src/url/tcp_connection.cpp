@@ -111,7 +111,12 @@ int network_timeout_seconds() {
     return 60;
 }
 
+std::unique_ptr<tcp_connection> (*tcp_connector)(const std::string &host, int32_t port) = nullptr;
+
 std::unique_ptr<tcp_connection> tcp_open(const std::string &host, int32_t port) {
+    if (tcp_connector != nullptr) {
+        return tcp_connector(host, port);
+    }
     auto connection = std::make_unique<tcp_connection>();
     connection->timeout_ms = network_timeout_seconds() * 1000;
     auto address = address_of(host);

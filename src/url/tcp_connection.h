@@ -30,6 +30,9 @@ struct tcp_connection {
 /// Seconds to wait for a connection or for data: TROVE_NET_TIMEOUT, else 60.
 int network_timeout_seconds();
 
+/// When set, makes the connections of tcp_open in place of the network: a caller that holds
+/// a server's replies in memory (a fuzz target) hands out connections to them.
+extern std::unique_ptr<tcp_connection> (*tcp_connector)(const std::string &host, int32_t port);
 /// A new connection to host and port; tcp_is_connected tells whether it came about.
 std::unique_ptr<tcp_connection> tcp_open(const std::string &host, int32_t port);
 bool tcp_is_connected(const tcp_connection &connection);

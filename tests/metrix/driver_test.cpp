@@ -355,7 +355,9 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
 
 TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
     temp_tree dir;
-    fs::create_symlink("/dev/full", dir.path("full.vpl"));
+    std::error_code made_before;  // by the test, when this is its child
+    fs::create_symlink("/dev/full", dir.path("full.vpl"), made_before);
+    ASSERT_TRUE(fs::is_symlink(dir.path("full.vpl")));
     child_result r = run_in_child([&] {
         std::FILE *f = open_output(dir.path("full.vpl"), output_kind::vpl);
         std::fputs("(VTITLE)\n", f);

@@ -45,22 +45,11 @@ child_result run_in_child(const std::function<void()> &body) {
     });
 }
 
-temp_file::temp_file() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/metrix-out-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd >= 0) {
-        close(fd);
-        path_ = pattern;
-    }
-}
+temp_file::temp_file() : path_(dir_.path("out")) {}
 
 temp_file::~temp_file() {
     if (stream_ != nullptr) {
         std::fclose(stream_);
-    }
-    if (!path_.empty()) {
-        unlink(path_.c_str());
     }
 }
 
@@ -94,7 +83,7 @@ int run_metrix(const std::vector<std::string> &args, const std::string &dir) {
     options.inherit_environment = true;
     options.cwd = dir;
     options.env = {std::string("AFMFONTS=") + TROVE_TEST_DATA_DIR,
-                   "TROVE_SHM_NAME=metrix-out-" + std::to_string(getpid())};
+                   "TROVE_SHM_NAME=" + test_support::unique_block_name("metrix-out")};
     return test_support::run_program(test_support::built_program("metrix"), args, options).status;
 }
 

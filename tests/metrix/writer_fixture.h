@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child.h"
+#include "files.h"
 #include "metrix/model.h"
 
 namespace metrix_out_test {
@@ -26,7 +27,8 @@ using child_result = test_support::run_result;
 /// The child ends at once (no at-exit handlers) with status 0 unless `body` exits itself.
 child_result run_in_child(const std::function<void()> &body);
 
-/// A temporary file, removed when the object goes.
+/// A temporary file in a tree of its own, removed when the object goes; a child of
+/// run_in_child writes the test's own file.
 class temp_file {
   public:
     temp_file();
@@ -40,6 +42,7 @@ class temp_file {
     std::string contents();
 
   private:
+    test_support::temp_tree dir_{"metrix-out"};
     std::string path_;
     std::FILE *stream_ = nullptr;
 };

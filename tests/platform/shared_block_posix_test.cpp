@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "platform/shared_block.h"
 
 namespace shared_block_tests {
@@ -69,6 +70,48 @@ struct pipe_pair {
             _exit(99);
         }
     }
+};
+
+/// A forked child of the test that runs body beside it and ends at once (_exit, no at-exit
+/// handlers: it shares what the test holds). These tests are about what a process inherits
+/// and shares with its own children, which only fork shows.
+class forked_child {
+  public:
+    explicit forked_child(const std::function<int()> &body) {
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            _exit(body());
+        }
+    }
+    ~forked_child() {
+        if (pid_ > 0) {
+            kill();
+            finish();
+        }
+    }
+    forked_child(forked_child &&other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    forked_child(const forked_child &) = delete;
+    forked_child &operator=(const forked_child &) = delete;
+    void kill() const { ::kill(pid_, SIGKILL); }
+    /// Waits for its end, killing it after a minute; the exit status, or 128 + the signal.
+    int finish() {
+        if (pid_ <= 0) {
+            return -1;
+        }
+        int raw = 0;
+        for (int waited = 0; waitpid(pid_, &raw, WNOHANG) == 0; ++waited) {
+            if (waited == 60000) {
+                kill();
+            }
+            usleep(1000);
+        }
+        pid_ = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+
+  private:
+    pid_t pid_ = -1;
 };
 
 TEST_F(SharedBlockPosix, NamesCarryTheEffectiveUserId) {
@@ -152,7 +195,7 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
     shared_mapping mine;
     ASSERT_EQ(mine.create(name_, mib).status, shm_status::ok);
     pipe_pair ready;
-    test_support::background_child child([&]() -> int {
+    forked_child child([&]() -> int {
         shared_mapping theirs;
         bool alone = false;
         if (theirs.open_existing(name_).status != shm_status::ok || !theirs.mark_holder(alone)) {
@@ -166,8 +209,8 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
     bool alone = true;
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_FALSE(alone);
-    kill(child.pid(), SIGKILL);
-    EXPECT_EQ(child.finish().status, 128 + SIGKILL);
+    child.kill();
+    EXPECT_EQ(child.finish(), 128 + SIGKILL);
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_TRUE(alone);
 }
@@ -175,11 +218,11 @@ TEST_F(SharedBlockPosix, AKilledHoldersMarkGoesWithIt) {
 TEST_F(SharedBlockPosix, AForkedChildNeverCountsItselfAlone) {
     shared_mapping mine;
     ASSERT_EQ(mine.create(name_, mib).status, shm_status::ok);
-    test_support::background_child child([&]() -> int {
+    forked_child child([&]() -> int {
         bool alone = true;
         _exit(mine.mark_holder(alone) && !alone ? 0 : 1);
     });
-    EXPECT_EQ(child.finish().status, 0);
+    EXPECT_EQ(child.finish(), 0);
     bool alone = false;
     ASSERT_TRUE(mine.mark_holder(alone));
     EXPECT_TRUE(alone);
@@ -226,7 +269,7 @@ TEST_F(SharedBlockPosix, TheLockIsRecursiveAndOnlyItsOwnerReleasesIt) {
 TEST_F(SharedBlockPosix, AWaitForAHeldLockTimesOut) {
     pipe_pair ready;
     pipe_pair done;
-    test_support::background_child child([&]() -> int {
+    forked_child child([&]() -> int {
         shared_lock lock;
         if (lock.open(name_).status != shm_status::ok || lock.lock(1000) != lock_result::granted) {
             _exit(1);
@@ -242,19 +285,19 @@ TEST_F(SharedBlockPosix, AWaitForAHeldLockTimesOut) {
     EXPECT_EQ(lock.depth(), 0);
     EXPECT_EQ(lock.unlock(), EPERM);
     done.signal();
-    EXPECT_EQ(child.finish().status, 0);
+    EXPECT_EQ(child.finish(), 0);
     EXPECT_EQ(lock.lock(1000), lock_result::granted);
     EXPECT_EQ(lock.unlock(), 0);
 }
 
 TEST_F(SharedBlockPosix, ALockWhoseOwnerDiedIsAbandonedOnceThenUsable) {
-    test_support::background_child child([&]() -> int {
+    forked_child child([&]() -> int {
         shared_lock lock;
         bool held =
             lock.open(name_).status == shm_status::ok && lock.lock(1000) == lock_result::granted;
         _exit(held ? 0 : 1);
     });
-    ASSERT_EQ(child.finish().status, 0);
+    ASSERT_EQ(child.finish(), 0);
     shared_lock lock;
     ASSERT_EQ(lock.open(name_).status, shm_status::ok);
     EXPECT_EQ(lock.lock(1000), lock_result::abandoned);
@@ -269,9 +312,9 @@ TEST_F(SharedBlockPosix, ProcessesSettingUpOneLockAtOnceExcludeEachOther) {
     ASSERT_NE(page, MAP_FAILED);
     auto *counter = static_cast<volatile int *>(page);
     pipe_pair start;
-    std::vector<test_support::background_child> children;
+    std::vector<forked_child> children;
     for (int i = 0; i < 8; ++i) {
-        test_support::background_child child([&]() -> int {
+        forked_child child([&]() -> int {
             await_byte(start.fds[0]);
             shared_lock lock;
             if (lock.open(name_).status != shm_status::ok) {
@@ -293,7 +336,7 @@ TEST_F(SharedBlockPosix, ProcessesSettingUpOneLockAtOnceExcludeEachOther) {
         start.signal();
     }
     for (auto &child : children) {
-        EXPECT_EQ(child.finish().status, 0);
+        EXPECT_EQ(child.finish(), 0);
     }
     EXPECT_EQ(*counter, 16000);
     munmap(page, 4096);

@@ -133,6 +133,52 @@ TEST(RunInChild, ABodyThatAbortsIsSeenAsTheSignal) {
               128 + SIGABRT);
 }
 
+TEST(RunInChild, TheBodySeesTheTestsStateFilesAndNames) {
+    const int computed = 6 * 7;
+    test_support::temp_tree tree;
+    tree.write("given", "from the test");
+    const std::string block = test_support::unique_block_name("t");
+    const run_result r = test_support::run_in_child([&] {
+        std::printf("%d %s %s", computed, tree.read("given").c_str(), block.c_str());
+        tree.write("made", "by the child");
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "42 from the test " + block);
+    EXPECT_EQ(tree.read("made"), "by the child");
+    EXPECT_EQ(tree.names(), (std::vector<std::string>{"given", "made"}));
+}
+
+TEST(RunInChild, ALaterChildSeesTheResultsOfTheEarlierOnes) {
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+        const run_result r = test_support::run_in_child([&] {
+            std::printf("%s", seen.c_str());
+            return i + 1;
+        });
+        // A child that replayed other results would take another path or print other text.
+        ASSERT_EQ(r.status, i + 1) << r.err;
+        seen += r.out + std::to_string(r.status) + ";";
+    }
+    EXPECT_EQ(seen, "1;1;2;1;1;2;3;");
+}
+
+TEST(RunInChild, ABodyThatStartsAChildOfItsOwnIsStopped) {
+    const run_result r = test_support::run_in_child(
+        [] { return test_support::run_in_child([] { return 0; }).status; });
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.err, "test child: a body called run_in_child\n");
+}
+
+TEST(RunInChild, ATestThatEndsBeforeTheBodyIsReported) {
+    // The child takes the other branch, as a test whose steps differ between runs would.
+    if (!test_support::replaying()) {
+        const run_result r = test_support::run_in_child([] { return 0; });
+        EXPECT_EQ(r.status, 125);
+        EXPECT_EQ(r.err, "test child: the test ended before its child body 0 ran\n");
+    }
+}
+
 TEST(BackgroundChild, IsReadyAfterItsFirstLineAndFinishesWithTheRest) {
     test_support::background_child child(
         "/bin/sh", {"-c", "echo ready; read line; echo after; echo err >&2; exit 5"},
@@ -156,15 +202,12 @@ TEST(BackgroundChild, AChildThatEndsSilentlyIsNeverReady) {
     EXPECT_FALSE(child.wait_ready());
 }
 
-TEST(BackgroundChild, AForkedBodySharesTheTestsMemoryAndEndsWithItsResult) {
-    int seen_by_child = 7;
-    test_support::background_child child([&] {
-        std::printf("%d", seen_by_child);
-        return seen_by_child + 1;
-    });
-    const run_result r = child.finish();
-    EXPECT_EQ(r.status, 8);
-    EXPECT_EQ(r.out, "7");
+TEST(BackgroundChild, AKilledChildHasTheKilledStatus) {
+    test_support::background_child child("/bin/sh", {"-c", "echo ready; exec sleep 60"},
+                                         {"PATH=/usr/bin:/bin"});
+    ASSERT_TRUE(child.wait_ready());
+    child.kill();
+    EXPECT_EQ(child.finish().status, test_support::killed_status);
 }
 
 TEST(TempTree, GoesWithEverythingInItEvenWhatWasMadeUnwritable) {
@@ -185,6 +228,10 @@ TEST(TempTree, GoesWithEverythingInItEvenWhatWasMadeUnwritable) {
 
 TEST(UniqueBlockName, DiffersAtEachCall) {
     EXPECT_NE(test_support::unique_block_name("t"), test_support::unique_block_name("t"));
+}
+
+TEST(UnixLineEnds, OnlyCarriageReturnsBeforeNewlinesGo) {
+    EXPECT_EQ(test_support::unix_line_ends("a\r\nb\rc\r\r\n\r"), "a\nb\rc\r\n\r");
 }
 
 }  // namespace

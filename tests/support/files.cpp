@@ -1,41 +1,95 @@
 #include "files.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "replay.h"
+
+#ifndef _WIN32
+#include <stdlib.h>
+#endif
 
 namespace test_support {
 
 namespace fs = std::filesystem;
 
-temp_tree::temp_tree(const std::string &prefix, mode_t mode) {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        root_ = pattern;
-        chmod(root_.c_str(), mode);
+namespace {
+
+/// A new directory of this process's own under the temporary directory; empty on failure.
+std::string make_directory(const std::string &prefix) {
+    const fs::path base = fs::temp_directory_path();
+#ifdef _WIN32
+    // Creating a directory fails when the name exists, so a name found free is ours alone.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path name = base / (prefix + "-" + std::to_string(random() % 1000000000));
+        std::error_code error;
+        if (fs::create_directory(name, error)) {
+            return name.generic_string();
+        }
     }
+    return "";
+#else
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+#endif
 }
 
-temp_tree::~temp_tree() {
+void remove_tree(const std::string &root) {
+    std::error_code ignored;
+    for (const auto &entry : fs::recursive_directory_iterator(root, ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+}
+
+/// The trees a child made of its own: it ends through exit, which skips their destructors.
+struct child_trees {
+    std::vector<std::string> roots;
+    ~child_trees() {
+        for (const std::string &root : roots) {
+            remove_tree(root);
+        }
+    }
+};
+
+child_trees &trees_of_child() {
+    static child_trees trees;
+    return trees;
+}
+
+}  // namespace
+
+temp_tree::temp_tree(const std::string &prefix, int mode) {
+    root_ = replay::next_tree_root(borrowed_);
+    if (borrowed_) {
+        return;
+    }
+    root_ = make_directory(prefix);
     if (root_.empty()) {
         return;
     }
     std::error_code ignored;
-    for (const auto &entry : fs::recursive_directory_iterator(root_, ignored)) {
-        if (entry.is_directory(ignored)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
+    fs::permissions(root_, fs::perms(mode), ignored);
+    replay::made_tree(root_);
+    if (replay::target() >= 0) {
+        trees_of_child().roots.push_back(root_);
     }
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
+}
+
+temp_tree::~temp_tree() {
+    if (!root_.empty() && !borrowed_) {
+        remove_tree(root_);
+    }
 }
 
 std::string temp_tree::write(const std::string &relative, const std::string &content,
-                             mode_t mode) const {
+                             int mode) const {
     const std::string name = path(relative);
     fs::create_directories(fs::path(name).parent_path());
     write_file(name, content, mode);
@@ -68,12 +122,24 @@ std::string read_file(const std::string &name) {
     return text.str();
 }
 
-void write_file(const std::string &name, const std::string &content, mode_t mode) {
+void write_file(const std::string &name, const std::string &content, int mode) {
     {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
     }
-    chmod(name.c_str(), mode);
+    std::error_code ignored;
+    fs::permissions(name, fs::perms(mode), ignored);
+}
+
+std::string unix_line_ends(std::string text) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) {
+            text[to++] = text[from];
+        }
+    }
+    text.resize(to);
+    return text;
 }
 
 }  // namespace test_support

@@ -6,17 +6,18 @@
 
 namespace test_support {
 
-namespace {
-
 void set_variable(const std::string &name, const std::optional<std::string> &value) {
+#ifdef _WIN32
+    // An empty value removes a variable on Win32, so an empty one cannot be set.
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
     if (value) {
         setenv(name.c_str(), value->c_str(), 1);
     } else {
         unsetenv(name.c_str());
     }
+#endif
 }
-
-}  // namespace
 
 scoped_env::scoped_env(std::string name, const std::optional<std::string> &value)
     : name_(std::move(name)) {

@@ -8,6 +8,10 @@
 
 namespace test_support {
 
+/// Sets (or, with nullopt, unsets) a variable of this process for good: for a child's body,
+/// which ends the process.
+void set_variable(const std::string &name, const std::optional<std::string> &value);
+
 /// Sets (or, with nullopt, unsets) a variable and restores the old state at scope exit.
 class scoped_env {
   public:

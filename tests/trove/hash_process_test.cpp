@@ -49,7 +49,8 @@ class child {
   public:
     child(const std::vector<std::string> &env, const std::vector<std::string> &steps)
         : process_(helper, steps, environment(env)) {}
-    pid_t pid() const { return process_.pid(); }
+    /// Ends it as a crash would.
+    void kill() { process_.kill(); }
     /// Waits for the end, bounded: a process still running then is killed.
     outcome finish() {
         outcome result = process_.finish(child_limit.count());
@@ -96,8 +97,7 @@ const char *abandoned_warning = "warning: Waiting to lock shared memory access a
 class HashProcesses : public testing::Test {
   protected:
     void SetUp() override {
-        static int counter = 0;
-        name_ = "trvtest_proc" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        name_ = test_support::unique_block_name("proc");
         ASSERT_FALSE(dir_.root().empty());
     }
     void TearDown() override { remove_objects(name_); }
@@ -248,8 +248,8 @@ TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
     child dying(env(), {"init", "create", "0", "751", "insert", "0", "k", "half", "ready",
                         file("a.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
-    kill(dying.pid(), SIGKILL);
-    EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
+    dying.kill();
+    EXPECT_EQ(dying.finish().status, test_support::killed_status);
     outcome next =
         run({"init", "has", "0", "ensure", "0", "k", "fresh", "done", "lookup", "0", "k"});
     EXPECT_EQ(next.status, 0);
@@ -284,8 +284,8 @@ TEST_F(HashProcesses, AReuserKilledWhileStartingLeavesTheFilledBlockInUse) {
     child first = holder("k", "whole", "a");
     child dying(env(), {"init", "ready", file("b.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("b.ready")));
-    kill(dying.pid(), SIGKILL);
-    EXPECT_EQ(dying.finish().status, 128 + SIGKILL);
+    dying.kill();
+    EXPECT_EQ(dying.finish().status, test_support::killed_status);
     outcome next = run({"init", "has", "0", "done", "lookup", "0", "k"});
     EXPECT_EQ(next.err, abandoned_warning);
     EXPECT_EQ(next.out, "table 0 present\nk=whole\n");
@@ -297,7 +297,7 @@ TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
     child dying(env(), {"init", "create", "0", "751", "insert", "0", "k", "old", "done", "ready",
                         file("a.ready"), "wait", file("never")});
     ASSERT_TRUE(wait_for_file(file("a.ready")));
-    kill(dying.pid(), SIGKILL);
+    dying.kill();
     dying.finish();
     EXPECT_TRUE(block_exists());
     outcome next = run({"init", "has", "0", "done"});

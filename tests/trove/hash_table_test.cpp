@@ -28,9 +28,7 @@ using strings = std::vector<std::string>;
 constexpr uint32_t start_size = 8388608;
 
 std::string unique_name(const char *what) {
-    static int counter = 0;
-    return std::string("trvtest_") + what + std::to_string(getpid()) + "_" +
-           std::to_string(counter++);
+    return test_support::unique_block_name(what);
 }
 
 void remove_objects(const std::string &base) {
@@ -193,6 +191,45 @@ TEST_F(HashTables, GetTableTellsWhetherItWasCreated) {
     hash_create(15991, TRV_HASH_DB);
     EXPECT_EQ(hash_get_table(TRV_HASH_DB).number, TRV_HASH_DB);
     EXPECT_FALSE(hash_get_table(5));
+}
+
+TEST_F(HashTables, AFilledTableIsPublishedOnlyWhenItsFillEnds) {
+    bool seen_while_filling = true;
+    strings found_while_filling;
+    hash_table filled = hash_create_filled(4001, TRV_HASH_FONTMAP, [&](hash_table table) {
+        hash_insert(table, "alias", "first");
+        hash_insert(table, "alias", "second");
+        seen_while_filling = static_cast<bool>(hash_get_table(TRV_HASH_FONTMAP));
+        found_while_filling = hash_lookup(table, "ALIAS");
+    });
+    EXPECT_FALSE(seen_while_filling);
+    EXPECT_EQ(found_while_filling, (strings{"first", "second"}));
+    EXPECT_EQ(hash_get_table(TRV_HASH_FONTMAP).number, TRV_HASH_FONTMAP);
+    EXPECT_EQ(hash_lookup(filled, "alias"), (strings{"first", "second"}));
+}
+
+TEST_F(HashTables, AFilledTableThatExistsIsReturnedWithoutFillingIt) {
+    hash_insert(hash_create(4001, TRV_HASH_FONTMAP), "alias", "old");
+    int fills = 0;
+    hash_table again = hash_create_filled(4001, TRV_HASH_FONTMAP, [&](hash_table) { ++fills; });
+    EXPECT_EQ(fills, 0);
+    EXPECT_EQ(hash_lookup(again, "alias"), strings{"old"});
+}
+
+TEST_F(HashTables, AFillThatEndsTheProcessLeavesNoTableAndAFreeLock) {
+    // The child ends by a fatal error in the middle of the fill, as a reader of a broken
+    // include file would; its at-exit clean-up runs.
+    test_support::run_result died = test_support::run_in_child([] {
+        hash_create_filled(4001, TRV_HASH_FONTMAP, [](hash_table table) {
+            hash_insert(table, "alias", "half");
+            std::exit(1);
+        });
+        return 0;
+    });
+    EXPECT_EQ(died.status, 1);
+    EXPECT_FALSE(hash_get_table(TRV_HASH_FONTMAP));
+    EXPECT_EQ(captured_stderr([] { hash_insert(hash_create(4001, TRV_HASH_FONTMAP), "a", "b"); }),
+              "");
 }
 
 TEST_F(HashTables, PrintOfAnEmptyTableIsTheStatisticsLineOnly) {
@@ -451,14 +488,16 @@ TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
     hash_memory_init();
     hash_memory_init_done();
     // Another process must get the lock at once: this one holds no level of it any more.
-    test_support::background_child child([&]() -> int {
+    const test_support::run_result other = test_support::run_in_child([&] {
         platform::shared_lock lock;
         bool opened = lock.open(platform::user_object_name(name_ + "_lock")).status ==
                       platform::shm_status::ok;
         bool granted = opened && lock.lock(2000) == platform::lock_result::granted;
+        std::fflush(nullptr);
         _exit(granted && lock.unlock() == 0 ? 0 : 1);
+        return 1;
     });
-    EXPECT_EQ(child.finish().status, 0);
+    EXPECT_EQ(other.status, 0) << other.err;
 }
 
 TEST_F(HashAttach, TheNamesCarryTheUserId) {

@@ -1,0 +1,130 @@
+#include "conversion.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "memory_file.h"
+#include "metrix/afm.h"
+#include "metrix/driver.h"
+#include "metrix/encoding.h"
+#include "metrix/model.h"
+
+namespace fuzz {
+
+namespace {
+
+/// Thrown by the fatal hook: unwinding frees what the stopped conversion held.
+struct conversion_stopped {};
+
+[[noreturn]] void stop_conversion() {
+    throw conversion_stopped{};
+}
+
+std::string_view encoding_text;
+
+std::FILE *open_memory_encoding(const char *) {
+    return memory_stream(encoding_text);
+}
+
+/// An output stream collecting into a string; closed (and so complete) by finish().
+class memory_output {
+  public:
+    memory_output() : stream_(open_memstream(&data_, &size_)) {}
+    ~memory_output() { finish(); }
+    memory_output(const memory_output &) = delete;
+    memory_output &operator=(const memory_output &) = delete;
+
+    std::FILE *stream() const { return stream_; }
+    std::string finish() {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+            stream_ = nullptr;
+        }
+        std::string text(data_, size_);
+        std::free(data_);
+        data_ = nullptr;
+        size_ = 0;
+        return text;
+    }
+
+  private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+    std::FILE *stream_;
+};
+
+void set_options(uint8_t flags, memory_output &tfm, memory_output &vpl) {
+    metrix::conversion_options &o = metrix::options;
+    o.afm_name = "fuzz.afm";
+    o.output_base = "fuzz";
+    o.title_text = "metrix fuzz.afm";
+    o.vpl_level = (flags & plain_vpl ? 1 : 0) + (flags & smallcaps_vpl ? 2 : 0);
+    o.octal_codes = (flags & octal_codes) != 0;
+    o.only_encoded = (flags & only_encoded) != 0;
+    if (flags & extended) {
+        o.efactor = 1.25f;
+        o.efactor_text = "1.25";
+    }
+    if (flags & slanted) {
+        o.slant = 0.2f;
+        o.slant_text = "0.2";
+    }
+    if (flags & ps_encoding)
+        o.ps_encoding_file = "fuzz.enc";
+    if (flags & out_encoding)
+        o.out_encoding_file = "fuzz.enc";
+    o.tfm_file = tfm.stream();
+    o.vpl_file = o.vpl_level != 0 ? vpl.stream() : nullptr;
+}
+
+uint32_t word_at(const std::string &tfm, size_t index) {
+    const auto *b = reinterpret_cast<const unsigned char *>(tfm.data()) + 4 * index;
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+// The length word and the table sizes of the header must add up to the file's length.
+void check_tfm(const std::string &tfm) {
+    if (tfm.size() < 24 || tfm.size() % 4 != 0)
+        std::abort();
+    uint32_t sizes = 0;
+    for (size_t i = 1; i < 6; ++i)
+        sizes += (word_at(tfm, i) >> 16) + (word_at(tfm, i) & 0xffff);
+    uint32_t lf = word_at(tfm, 0) >> 16, lh = word_at(tfm, 0) & 0xffff;
+    uint32_t bc = word_at(tfm, 1) >> 16, ec = word_at(tfm, 1) & 0xffff;
+    // The character count is ec - bc + 1, which is 0 for an empty font (bc = ec + 1).
+    uint32_t expected = 6 + lh + sizes - bc - ec + (ec + 1 - bc);
+    if (lf * 4 != tfm.size() || lf != expected || bc > ec + 1)
+        std::abort();
+}
+
+}  // namespace
+
+conversion_result convert_in_memory(uint8_t flags, std::string_view afm,
+                                    std::string_view encoding) {
+    metrix::reset_model();
+    metrix::next_code.fill(-1);
+    metrix::tfm_words.assign(10000, 0);
+    metrix::conv_fatal_hook = stop_conversion;
+    metrix::open_encoding_file = open_memory_encoding;
+    encoding_text = encoding;
+    memory_output tfm, vpl;
+    set_options(flags, tfm, vpl);
+    conversion_result result;
+    try {
+        metrix::convert(memory_stream(afm));
+        result.completed = true;
+    } catch (const conversion_stopped &) {
+        // A stream the conversion was reading when it stopped is still open.
+        if (metrix::input_stream != nullptr)
+            std::fclose(metrix::input_stream);
+    }
+    metrix::set_input(nullptr);
+    result.tfm = tfm.finish();
+    result.vpl = vpl.finish();
+    if (result.completed)
+        check_tfm(result.tfm);
+    metrix::reset_model();
+    return result;
+}
+
+}  // namespace fuzz
