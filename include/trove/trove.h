@@ -116,6 +116,8 @@ TRV_API char *trv_variable_value(const char *name);
 TRV_API char *trv_expand_variables(const char *text);
 /** New string: every element of path with variables and braces expanded. */
 TRV_API char *trv_expand_path(const char *path);
+/** New string: name with its variables replaced and a leading "~" made the home directory. */
+TRV_API char *trv_expand_name(const char *name);
 
 /* ---- traced opening ---------------------------------------------------------------- */
 

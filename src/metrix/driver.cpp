@@ -6,6 +6,7 @@
 #include <new>
 
 #include "metrix/afm.h"
+#include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
@@ -72,19 +73,27 @@ std::string map_line() {
         if (options.ps_encoding_file)
             line += " <" + *options.ps_encoding_file;
     }
+    if (options.font_file)
+        line += " <" + *options.font_file;
     return line + "\n";
 }
 
 void convert(std::FILE *afm) {
     read_afm(afm);
+    if (options.install)
+        open_installed_tfm();
     settle_font_space();
     read_encodings();
     build_tfm();
     write_tfm();
     check_output(options.tfm_file);
+    if (options.install)
+        options.font_file = install_sources();
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
+    if (options.install)
+        install_map_line(map_line(), options.output_base);
 }
 
 int metrix_main(int argc, char **argv) {
@@ -95,6 +104,8 @@ int metrix_main(int argc, char **argv) {
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
     commit_outputs();
+    if (options.install)
+        finish_install();
     return 0;
 }
 

@@ -34,6 +34,10 @@ struct conversion_options {
     float smallcaps_scale = 0.8f;
     std::optional<std::string> ps_encoding_file;
     std::optional<std::string> out_encoding_file;
+    bool install = false;  ///< -a: the outputs go into the texmf tree of TEXMFHOME
+    std::string tfm_name;  ///< the TFM file's name as the outputs use it
+    /// The font program that the map line names last (" <FILE"), when there is one.
+    std::optional<std::string> font_file;
     /// The output streams the writers write into. They are temporaries beside the final files;
     /// the driver checks every write, and only a successful run renames them into place, so the
     /// writers need neither flush nor close them.

@@ -18,6 +18,7 @@ constexpr const char *usage_lines[] = {
     "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]",
     "  Convert an Adobe font metric file to TeX font metric format.",
     "",
+    "-a                  install the fonts into the texmf tree of TEXMFHOME",
     "-c REAL             use REAL for height of small caps made with -V [0.8]",
     "-e REAL             widen (extend) characters by a factor of REAL",
     "-O                  use octal for all character codes in the vpl file",
@@ -116,7 +117,8 @@ int parse_options(int argc, char **argv, int first) {
         const char *word = argv[i++];
         append_title(word);
         char letter = option_letter(word);
-        if (!takes_argument(letter) && letter != 'O' && letter != 'u') {
+        const bool install = letter == 'a' || letter == 'A';  // "-/a" reads as "-A"
+        if (!takes_argument(letter) && letter != 'O' && letter != 'u' && !install) {
             // An unknown option as the last word has no argument to show: it shows as empty.
             const char *next = i < argc ? argv[i] : "";
             std::fprintf(stderr, "Unknown option %s %s will be ignored.\n", word, next);
@@ -128,6 +130,8 @@ int parse_options(int argc, char **argv, int first) {
             options.octal_codes = true;
         if (letter == 'u')
             options.only_encoded = true;
+        if (install)
+            options.install = true;
         if (!takes_argument(letter))
             continue;
         if (i == argc) {
@@ -150,8 +154,11 @@ void open_tfm(std::string name) {
     if (has_suffix(name))
         name.erase(name.rfind('.'));
     name += ".tfm";
-    options.tfm_file = open_output(name, output_kind::tfm);
     options.output_base = output_base_of(name);
+    options.tfm_name = name;
+    // An installed TFM goes into the tree, where it can be opened once the font's name is read.
+    if (!options.install)
+        options.tfm_file = open_output(name, output_kind::tfm);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "metrix/install.h"
 #include "metrix/model.h"
 #include "platform/output_file.h"
 
@@ -25,7 +26,17 @@ std::vector<output_record> outputs;
 std::vector<platform::file_identity> inputs;
 
 const char *kind_name(output_kind kind) {
-    return kind == output_kind::tfm ? "tfm" : "vpl";
+    switch (kind) {
+        case output_kind::tfm:
+            return "tfm";
+        case output_kind::vpl:
+            return "vpl";
+        case output_kind::map:
+            return "map";
+        case output_kind::copy:
+            break;
+    }
+    return "copied";
 }
 
 [[noreturn]] void fail(const char *what, output_kind kind) {
@@ -113,6 +124,7 @@ void discard_outputs() {
         platform::discard_replacement(out.file);
     outputs.clear();
     inputs.clear();
+    discard_install_directories();
 }
 
 }  // namespace metrix

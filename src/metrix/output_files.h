@@ -8,7 +8,8 @@
 
 namespace metrix {
 
-enum class output_kind { tfm, vpl };
+/// What an output holds, as its messages name it: "! can't write map output file".
+enum class output_kind { tfm, vpl, map, copy };
 
 /// A stream to write the output `name` into: "! can't open tfm output file" (or vpl) on
 /// failure, and a fatal error when the name reaches a file this run reads.

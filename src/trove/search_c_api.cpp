@@ -34,6 +34,11 @@ TRV_API char *trv_expand_path(const char *path) {
     return trove::xstrdup(trove::trv_expand_path(path).c_str());
 }
 
+TRV_API char *trv_expand_name(const char *name) {
+    TRV_ASSERT("variable", name);
+    return trove::xstrdup(trove::trv_expand_name(name).c_str());
+}
+
 TRV_API char **trv_search_all(const char *path, const char *name) {
     TRV_ASSERT("pathsearch", path && name);
     return malloc_list(trove::trv_search_all(path, name));

@@ -35,6 +35,7 @@ const char *const usage_text =
     "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]\n"
     "  Convert an Adobe font metric file to TeX font metric format.\n"
     "\n"
+    "-a                  install the fonts into the texmf tree of TEXMFHOME\n"
     "-c REAL             use REAL for height of small caps made with -V [0.8]\n"
     "-e REAL             widen (extend) characters by a factor of REAL\n"
     "-O                  use octal for all character codes in the vpl file\n"

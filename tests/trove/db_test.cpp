@@ -54,12 +54,14 @@ TEST_F(Databases, MkdbWritesOneBlockPerDirectoryDepthFirstWithoutHiddenOnes) {
     file("a/.cache/hidden.tfm");
     mkdb();
     EXPECT_EQ(tree_.read("texmf/ls-R"),
-              ".:\na\nb.tfm\nc\n\n./a:\nsub\nz.tfm\n\n./a/sub:\ny.tfm\n\n./c:\nx.tfm\n");
+              ".:\na\nb.tfm\nc\nls-R\n\n./a:\nsub\nz.tfm\n\n./a/sub:\ny.tfm\n\n./c:\nx.tfm\n");
 }
 
 TEST_F(Databases, MkdbReplacesTheDatabaseAndLeavesNoTemporaryFile) {
     file("old.tfm");
     mkdb();
+    // The database lists itself the first time as well: the same tree, the same ls-R.
+    EXPECT_EQ(tree_.read("texmf/ls-R"), ".:\nls-R\nold.tfm\n");
     std::filesystem::remove(tree_.path("texmf/old.tfm"));
     file("new.tfm");
     mkdb();
@@ -82,7 +84,7 @@ TEST_F(Databases, MkdbOfAMissingDirectoryFails) {
 TEST_F(Databases, MkdbWithoutArgumentsWritesEveryTreeOfTheDatabasePath) {
     file("f/a.tfm");
     ASSERT_EQ(trove({"mkdb"}).status, 0);
-    EXPECT_EQ(tree_.read("texmf/ls-R"), ".:\nf\n\n./f:\na.tfm\n");
+    EXPECT_EQ(tree_.read("texmf/ls-R"), ".:\nf\nls-R\n\n./f:\na.tfm\n");
 }
 
 TEST_F(Databases, TrustingSearchFindsEveryFileOfTheTreeThroughTheDatabase) {

@@ -1,0 +1,265 @@
+// Installation into a texmf tree.
+#include "metrix/install.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "metrix/model.h"
+#include "platform/output_file.h"
+#include "trove/trove.h"
+
+namespace metrix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *map_file_name = "fonts/map/metrix/metrix.map";
+
+std::vector<std::string> made_directories;  ///< in the order made, parents first
+std::vector<std::string> installed_files;   ///< for the report
+
+std::string take_string(char *text) {
+    std::string result = text != nullptr ? text : "";
+    std::free(text);
+    return result;
+}
+
+// The first element of a path, without a leading "!!" and without trailing separators.
+std::string first_element(const std::string &path) {
+    std::string element = path.substr(0, path.find(';'));
+    if (element.starts_with("!!"))
+        element.erase(0, 2);
+    while (element.size() > 1 && (element.back() == '/' || element.back() == '\\'))
+        element.pop_back();
+    return element;
+}
+
+std::string find_tree() {
+    std::string value = take_string(trv_variable_value("TEXMFHOME"));
+    std::string element = first_element(take_string(trv_expand_path(value.c_str())));
+    if (element.empty())
+        conv_error("! TEXMFHOME names no tree to install into");
+    return take_string(trv_expand_name(element.c_str()));
+}
+
+[[noreturn]] void fail_directory(const char *what, const std::string &dir, int error) {
+    conv_error(std::string("! can't ") + what + " directory " + dir + ": " + std::strerror(error));
+    std::exit(1);  // not reached: conv_error ends the program on "!"
+}
+
+// Makes DIR and its missing parents, remembering each one made.
+void make_directories(const fs::path &dir) {
+    std::error_code error;
+    if (fs::is_directory(dir, error))
+        return;
+    bool made = fs::create_directory(dir, error);
+    const bool parent_missing =
+        error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    if (parent_missing && dir.parent_path() != dir && !fs::exists(dir.parent_path())) {
+        make_directories(dir.parent_path());
+        made = fs::create_directory(dir, error);
+    }
+    if (error)
+        fail_directory("create", dir.string(), error.value());
+    if (made)
+        made_directories.push_back(dir.string());
+}
+
+// A directory that exists may still refuse new files: a temporary made there tells.
+void check_writable(const std::string &dir) {
+    std::optional<trove::platform::replacement_file> probe =
+        trove::platform::open_replacement(dir + "/.metrix-probe");
+    if (!probe)
+        fail_directory("write into", dir, errno);
+    std::fclose(probe->stream);
+    trove::platform::discard_replacement(*probe);
+}
+
+// A source may be a URL, which the traced open fetches.
+std::optional<std::string> read_whole(const std::string &name, bool traced = false) {
+    std::FILE *stream =
+        traced ? trv_traced_fopen(name.c_str(), "rb") : std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        conv_error("! can't read " + name + ": " + std::strerror(errno));
+    }
+    std::string text;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stream)) > 0)
+        text.append(block, got);
+    bool failed = std::ferror(stream) != 0;
+    if (traced)
+        trv_traced_fclose(stream);
+    else
+        std::fclose(stream);
+    if (failed)
+        conv_error("! can't read " + name);
+    return text;
+}
+
+// The first word of a map line: the TFM name it is for.
+std::string_view tfm_name_of(std::string_view line) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    line.remove_prefix(start);
+    return line.substr(0, line.find_first_of(" \t\r\n"));
+}
+
+// The map file's text with LINE in place of the lines for the same TFM name, or added.
+std::string merged_map(const std::string &old_text, const std::string &line,
+                       const std::string &tfm_name) {
+    std::string text;
+    bool placed = false;
+    size_t start = 0;
+    while (start < old_text.size()) {
+        size_t end = old_text.find('\n', start);
+        end = end == std::string::npos ? old_text.size() : end + 1;
+        std::string_view old_line(old_text.data() + start, end - start);
+        start = end;
+        if (tfm_name_of(old_line) != tfm_name) {
+            text.append(old_line);
+            if (!old_line.ends_with('\n'))
+                text += '\n';
+        } else if (!placed) {
+            text += line;
+            placed = true;
+        }
+    }
+    if (!placed)
+        text += line;
+    return text;
+}
+
+void write_all(std::FILE *stream, const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    check_output(stream);
+}
+
+// The font's own directory below each kind's: its PostScript name, which must name one.
+std::string font_directory(const char *kind) {
+    if (font_name.empty() || font_name == "." || font_name == ".." ||
+        font_name.find_first_of("/\\:") != std::string::npos) {
+        conv_error("! font name " + font_name + " can't name a directory of the tree");
+    }
+    return std::string("fonts/") + kind + "/metrix/" + font_name;
+}
+
+std::optional<std::string> found_file(const std::string &name, trv_file_format format) {
+    char *found = trv_find_file(name.c_str(), format, 1);
+    if (found == nullptr)
+        return std::nullopt;
+    return take_string(found);
+}
+
+void install_encodings() {
+    std::vector<std::string> names;
+    for (const std::optional<std::string> &name :
+         {options.ps_encoding_file, options.out_encoding_file}) {
+        if (name && (names.empty() || names.front() != *name))
+            names.push_back(*name);
+    }
+    for (const std::string &name : names) {
+        // The encodings were read: each is found again just as it was then.
+        if (std::optional<std::string> file = found_file(name, TRV_FMT_PS_HEADER))
+            install_copy(*file, "fonts/enc/metrix");
+    }
+}
+
+// The Type 1 program that goes with the AFM: the same name with a program's suffix.
+std::optional<std::string> find_font_program() {
+    std::string base = last_component(options.afm_name);
+    base.erase(base.rfind('.'));
+    for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
+        if (std::optional<std::string> file = found_file(base + suffix, TRV_FMT_TYPE1))
+            return file;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::string &install_tree() {
+    static const std::string tree = find_tree();
+    return tree;
+}
+
+std::string last_component(const std::string &path) {
+    size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string install_directory(const std::string &relative) {
+    std::string dir = install_tree() + "/" + relative;
+    make_directories(fs::path(dir));
+    check_writable(dir);
+    return dir;
+}
+
+std::FILE *open_installed(const std::string &relative, const std::string &name, output_kind kind) {
+    std::string path = install_directory(relative) + "/" + name;
+    std::FILE *stream = open_output(path, kind);
+    installed_files.push_back(path);
+    return stream;
+}
+
+std::string install_copy(const std::string &source, const std::string &relative) {
+    // Read whole before the copy is opened: installing again may find the installed copy.
+    std::optional<std::string> bytes = read_whole(source, true);
+    if (!bytes)
+        conv_error("! can't read " + source + ": " + std::strerror(ENOENT));
+    std::string name = last_component(source);
+    write_all(open_installed(relative, name, output_kind::copy), *bytes);
+    return name;
+}
+
+void install_map_line(const std::string &line, const std::string &tfm_name) {
+    std::string map = install_tree() + "/" + map_file_name;
+    std::string old_text = read_whole(map).value_or("");
+    std::string relative = fs::path(map_file_name).parent_path().string();
+    std::FILE *stream = open_installed(relative, last_component(map), output_kind::map);
+    write_all(stream, merged_map(old_text, line, tfm_name));
+}
+
+void open_installed_tfm() {
+    options.tfm_file =
+        open_installed(font_directory("tfm"), last_component(options.tfm_name), output_kind::tfm);
+}
+
+std::optional<std::string> install_sources() {
+    install_encodings();
+    std::optional<std::string> program = find_font_program();
+    if (!program)
+        return std::nullopt;
+    return install_copy(*program, font_directory("type1"));
+}
+
+void finish_install() {
+    made_directories.clear();  // the files are in place: the directories are kept
+    if (trv_make_ls_r(install_tree().c_str()) != 0)
+        std::exit(1);
+    for (const std::string &file : installed_files)
+        std::fprintf(stderr, "installed %s\n", file.c_str());
+    std::fprintf(stderr, "Tell your driver to read the map file %s/%s to use these fonts.\n",
+                 install_tree().c_str(), map_file_name);
+    installed_files.clear();
+}
+
+void discard_install_directories() {
+    for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir) {
+        std::error_code ignored;
+        fs::remove(*dir, ignored);  // only when empty: a directory, never a tree
+    }
+    made_directories.clear();
+}
+
+}  // namespace metrix

@@ -1,0 +1,51 @@
+// Installation into a texmf tree (-a): the outputs go below the tree that TEXMFHOME names, in
+// the layout that the search paths expect; the encodings and the font program are copied
+// beside them, the map line goes into the tree's map file, and the tree's ls-R is written
+// afresh. Every file goes through the output files, so a failed run leaves the tree as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "metrix/output_files.h"
+
+namespace metrix {
+
+/// The tree: the first element of TEXMFHOME's expanded value, without "!!" and trailing
+/// slashes, "~" made the home directory. Fatal when TEXMFHOME names none.
+const std::string &install_tree();
+
+/// TREE/RELATIVE, made with its missing parents; the directories made are removed again when
+/// the run fails. Fatal, naming the directory, when it cannot be made or written into.
+std::string install_directory(const std::string &relative);
+
+/// An output named NAME in the tree's directory RELATIVE, listed in the final report.
+std::FILE *open_installed(const std::string &relative, const std::string &name, output_kind kind);
+
+/// Copies the file SOURCE into the tree's directory RELATIVE under its own last component.
+/// Returns that component.
+std::string install_copy(const std::string &source, const std::string &relative);
+
+/// Writes the tree's map file with LINE (which ends in a line break): the line that begins
+/// with the same TFM name is replaced, otherwise LINE is added at the end.
+void install_map_line(const std::string &line, const std::string &tfm_name);
+
+/// After every output is in place: the tree's ls-R written afresh, then one "installed PATH"
+/// line a file and the map file a driver must be told about, on standard error.
+void finish_install();
+
+/// Removes the directories this run made, deepest first; for a run that failed.
+void discard_install_directories();
+
+/// The raw TFM opened in fonts/tfm/metrix/FONT/ of the tree, once the font's name is known.
+void open_installed_tfm();
+
+/// The encoding files copied into fonts/enc/metrix/ and, for an AFM, the font program of the
+/// same name found along T1FONTS (.pfb, .pfa, .t1) into fonts/type1/metrix/FONT/. Returns the
+/// font program's file name for the map line, or none.
+std::optional<std::string> install_sources();
+
+/// The last component of a path, after "/" or "\".
+std::string last_component(const std::string &path);
+
+}  // namespace metrix
