@@ -33,6 +33,8 @@ std::size_t first_block(std::FILE *file) {
     const int error = errno;
     std::fprintf(stderr, "%s: %s: %s\n", trv_invocation_name.c_str(), filename,
                  std::strerror(error));
+    if (trv_fatal_hook != nullptr)
+        trv_fatal_hook();
     std::exit(1);
 }
 
