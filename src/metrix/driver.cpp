@@ -10,6 +10,7 @@
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -39,7 +40,7 @@ void write_virtual_font() {
     assign_codes();
     if (options.vpl_level > 1)
         make_smallcaps();
-    write_vpl();
+    write_vpl_and_vf();
     check_output(options.vpl_file);
 }
 

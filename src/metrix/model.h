@@ -43,6 +43,10 @@ struct conversion_options {
     /// writers need neither flush nor close them.
     std::FILE *tfm_file = nullptr;
     std::FILE *vpl_file = nullptr;
+    bool virtual_font_files = false;  ///< -F: the VF file and its TFM file too
+    std::string vpl_name;             ///< the VPL file's name (the last -v or -V)
+    std::FILE *vf_file = nullptr;     ///< with -F
+    std::FILE *vf_tfm_file = nullptr;
 };
 
 extern conversion_options options;

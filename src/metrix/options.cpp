@@ -8,6 +8,7 @@
 #include "metrix/afm.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -21,6 +22,7 @@ constexpr const char *usage_lines[] = {
     "-a                  install the fonts into the texmf tree of TEXMFHOME",
     "-c REAL             use REAL for height of small caps made with -V [0.8]",
     "-e REAL             widen (extend) characters by a factor of REAL",
+    "-F                  with -v or -V, write the VF file and its TFM file too",
     "-O                  use octal for all character codes in the vpl file",
     "-p ENCFILE          read/download ENCFILE for the PostScript encoding",
     "-s REAL             oblique (slant) characters by REAL, generally <<1",
@@ -52,6 +54,7 @@ void open_vpl(const std::string &argument) {
     if (!has_suffix(name))
         name += ".vpl";
     options.vpl_file = open_output(name, output_kind::vpl);
+    options.vpl_name = name;
 }
 
 // The option word's letter: "-/x" stands for "-X".
@@ -118,7 +121,8 @@ int parse_options(int argc, char **argv, int first) {
         append_title(word);
         char letter = option_letter(word);
         const bool install = letter == 'a' || letter == 'A';  // "-/a" reads as "-A"
-        if (!takes_argument(letter) && letter != 'O' && letter != 'u' && !install) {
+        if (!takes_argument(letter) && letter != 'O' && letter != 'u' && letter != 'F' &&
+            !install) {
             // An unknown option as the last word has no argument to show: it shows as empty.
             const char *next = i < argc ? argv[i] : "";
             std::fprintf(stderr, "Unknown option %s %s will be ignored.\n", word, next);
@@ -130,6 +134,8 @@ int parse_options(int argc, char **argv, int first) {
             options.octal_codes = true;
         if (letter == 'u')
             options.only_encoded = true;
+        if (letter == 'F')
+            options.virtual_font_files = true;
         if (install)
             options.install = true;
         if (!takes_argument(letter))
@@ -209,10 +215,14 @@ std::FILE *parse_args(int argc, char **argv) {
     if (!has_suffix(options.afm_name))
         options.afm_name += ".afm";
     int rest = parse_options(argc, argv, 2);
+    if (options.virtual_font_files && options.vpl_level == 0)
+        conv_error("! option -F needs -v or -V: give the virtual font a name with one of them");
     std::FILE *afm = open_afm();
     if (argc - rest > 1)
         conv_error("! need at most two non-option arguments");
     open_tfm(argc - rest == 1 ? std::string(argv[rest]) : default_tfm_name(options.afm_name));
+    if (options.virtual_font_files)
+        open_virtual_font_outputs(options.vpl_name);
     return afm;
 }
 

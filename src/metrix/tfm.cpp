@@ -325,6 +325,14 @@ void build_tfm() {
     assemble(t, parameters());
 }
 
+uint32_t built_tfm_checksum() {
+    return tfm_words.size() > 6 ? tfm_words[6] : 0;
+}
+
+uint32_t built_tfm_design_size() {
+    return tfm_words.size() > 7 ? tfm_words[7] : kDesignSize;
+}
+
 void write_tfm() {
     if (tfm_words.empty()) {
         return;

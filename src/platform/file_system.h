@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trove::platform {
@@ -45,6 +47,59 @@ class file_system {
     virtual fs_result list_directory(const std::string &name,
                                      std::vector<directory_entry> &out) = 0;
     virtual std::FILE *open(const std::string &name, const char *mode) = 0;
+};
+
+/// How the system compares file names: without regard to the case of ASCII letters on
+/// Windows, whose file systems ignore it, and byte for byte on POSIX, where two spellings are
+/// two files.
+#ifdef _WIN32
+inline constexpr bool file_names_ignore_case = true;
+/// Whether a name too long for the file system is tried again with its components shortened
+/// (the system's limit is per component there; POSIX never shortens, so the retry could
+/// report another file than the one asked for).
+inline constexpr bool shortens_long_names = true;
+#else
+inline constexpr bool file_names_ignore_case = false;
+inline constexpr bool shortens_long_names = false;
+#endif
+
+inline char name_fold(char c) {
+    return file_names_ignore_case && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline bool same_name_char(char a, char b) {
+    return name_fold(a) == name_fold(b);
+}
+inline bool name_starts_with(std::string_view name, std::string_view prefix) {
+    if constexpr (!file_names_ignore_case) {
+        return name.starts_with(prefix);
+    }
+    if (name.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (!same_name_char(name[i], prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+/// Hash and equality of names as the system compares them, for keyed containers.
+struct name_hash {
+    size_t operator()(std::string_view name) const {
+        if constexpr (!file_names_ignore_case) {
+            return std::hash<std::string_view>()(name);
+        }
+        std::string folded(name);
+        for (char &c : folded) {
+            c = name_fold(c);
+        }
+        return std::hash<std::string>()(folded);
+    }
+};
+struct name_equal {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return a.size() == b.size() && name_starts_with(a, b);
+    }
 };
 
 /// The file system in use: the real one unless a test installed another.

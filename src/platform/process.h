@@ -2,7 +2,9 @@
 // child, and the program files they start from. No command interpreter is ever involved.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@ namespace trove::platform {
 /// A started child: the parent's end of the pipe as a stream, and the process to wait for.
 struct child_process {
     std::FILE *stream = nullptr;
-    long id = -1;
+    /// A process id on POSIX, a process handle on Windows.
+    int64_t id = -1;
 };
 
 enum class spawn_status { started, pipe_failed, redirect_failed, start_failed };
@@ -27,7 +30,7 @@ spawn_status spawn_with_pipe(const std::string &program, const std::vector<std::
 enum class wait_status { exited, no_exit_code, failed };
 
 /// Waits, without a time limit, for the child to end; exit_code is set for wait_status::exited.
-wait_status wait_for_child(long id, int &exit_code);
+wait_status wait_for_child(int64_t id, int &exit_code);
 
 /// The directories searched, in order, for a program named without a directory.
 std::vector<std::string> program_search_directories();
@@ -37,5 +40,13 @@ bool names_program_path(std::string_view name);
 std::vector<std::string> program_candidates(std::string_view dir, std::string_view name);
 /// An existing file, not a directory, that this process may execute.
 bool is_program_file(const std::string &path);
+
+/// The words that run a command whose program was not found through the system's command
+/// interpreter, or none where there is no such fallback.
+std::optional<std::vector<std::string>> interpreter_words(const std::vector<std::string> &words);
+/// The first argument (index into words) that the command interpreter which runs program
+/// would read as syntax; none when no interpreter is involved or every word is safe.
+std::optional<size_t> interpreter_unsafe_word(const std::string &program,
+                                              const std::vector<std::string> &words);
 
 }  // namespace trove::platform

@@ -108,7 +108,7 @@ spawn_status spawn_with_pipe(const std::string &program, const std::vector<std::
     return spawn_status::started;
 }
 
-wait_status wait_for_child(long id, int &exit_code) {
+wait_status wait_for_child(int64_t id, int &exit_code) {
     int status = 0;
     pid_t result;
     do {
@@ -158,6 +158,16 @@ bool is_program_file(const std::string &path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
+}
+
+// Programs start straight from their words: no command interpreter ever reads them.
+std::optional<std::vector<std::string>> interpreter_words(const std::vector<std::string> &) {
+    return std::nullopt;
+}
+
+std::optional<size_t> interpreter_unsafe_word(const std::string &,
+                                              const std::vector<std::string> &) {
+    return std::nullopt;
 }
 
 }  // namespace trove::platform

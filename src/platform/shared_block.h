@@ -3,8 +3,6 @@
 // death of its owner. Both belong to the calling user only.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -67,8 +65,9 @@ class shared_lock {
   private:
     struct lock_state;
     lock_state *state_ = nullptr;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    /// Which object the name reached when it was opened.
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     int depth_ = 0;
 };
 
@@ -101,7 +100,8 @@ class shared_mapping {
 
     uint8_t *data() const { return data_; }
     uint64_t mapped_size() const { return size_; }
-    int handle() const { return fd_; }
+    /// The system's handle of the object, as messages show it.
+    int handle() const { return static_cast<int>(fd_); }
     bool is_open() const { return fd_ >= 0; }
     /// Unmaps and closes; 0 or the system error code of the first step that failed, with
     /// `failed_unmap` telling which.
@@ -110,10 +110,12 @@ class shared_mapping {
 
   private:
     shm_result map_whole(uint64_t size);
-    int fd_ = -1;
+    /// A descriptor on POSIX, a handle on Windows; -1 when closed.
+    std::intptr_t fd_ = -1;
     uint8_t *data_ = nullptr;
     uint64_t size_ = 0;
-    pid_t holder_pid_ = 0;
+    /// The process that made the holder mark.
+    int64_t holder_pid_ = 0;
 };
 
 }  // namespace trove::platform

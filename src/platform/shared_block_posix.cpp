@@ -280,11 +280,12 @@ shm_result shared_mapping::map_whole(uint64_t size) {
 shm_result shared_mapping::open_existing(const std::string &name) {
     close();
     bool created = false;
-    shm_result r = open_user_object(name, false, fd_, created);
+    int fd = -1;
+    shm_result r = open_user_object(name, false, fd, created);
     if (r.status != shm_status::ok) {
-        fd_ = -1;
         return r;
     }
+    fd_ = fd;
     uint64_t size = object_size();
     // An object that was never sized has nothing to map; its emptiness tells the caller.
     return size == 0 ? shm_result{} : map_whole(size);

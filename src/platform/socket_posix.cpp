@@ -23,8 +23,8 @@ sockaddr_in to_sockaddr(const ipv4_address &address, uint16_t port) {
     return result;
 }
 
-bool wait_for(int sock, short events, int timeout_ms) {
-    pollfd entry{sock, events, 0};
+bool wait_for(socket_handle sock, short events, int timeout_ms) {
+    pollfd entry{static_cast<int>(sock), events, 0};
     int ready;
     do {
         ready = poll(&entry, 1, timeout_ms);
@@ -32,7 +32,7 @@ bool wait_for(int sock, short events, int timeout_ms) {
     return ready > 0;
 }
 
-bool set_blocking(int sock, bool blocking) {
+bool set_blocking(socket_handle sock, bool blocking) {
     int flags = fcntl(sock, F_GETFL);
     if (flags < 0) {
         return false;
@@ -58,13 +58,14 @@ std::optional<ipv4_address> resolve_ipv4(const std::string &host) {
     return result;
 }
 
-int socket_create(int &error) {
+socket_handle socket_create(int &error) {
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     error = sock < 0 ? errno : 0;
     return sock;
 }
 
-bool socket_connect(int sock, const ipv4_address &address, uint16_t port, int timeout_ms) {
+bool socket_connect(socket_handle sock, const ipv4_address &address, uint16_t port,
+                    int timeout_ms) {
     sockaddr_in target = to_sockaddr(address, port);
     if (!set_blocking(sock, false)) {
         return false;
@@ -79,7 +80,7 @@ bool socket_connect(int sock, const ipv4_address &address, uint16_t port, int ti
     return set_blocking(sock, true) && result == 0;
 }
 
-long socket_send(int sock, const char *data, size_t size) {
+long socket_send(socket_handle sock, const char *data, size_t size) {
     size_t sent = 0;
     while (sent < size) {
         ssize_t count = send(sock, data + sent, size - sent, MSG_NOSIGNAL);
@@ -94,7 +95,7 @@ long socket_send(int sock, const char *data, size_t size) {
     return static_cast<long>(sent);
 }
 
-long socket_receive(int sock, char *data, size_t size, int timeout_ms) {
+long socket_receive(socket_handle sock, char *data, size_t size, int timeout_ms) {
     if (!wait_for(sock, POLLIN, timeout_ms)) {
         return -1;
     }
@@ -105,13 +106,13 @@ long socket_receive(int sock, char *data, size_t size, int timeout_ms) {
     return count < 0 ? -1 : static_cast<long>(count);
 }
 
-void socket_close(int sock) {
+void socket_close(socket_handle sock) {
     if (sock >= 0) {
         close(sock);
     }
 }
 
-std::optional<ipv4_address> socket_peer(int sock) {
+std::optional<ipv4_address> socket_peer(socket_handle sock) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||

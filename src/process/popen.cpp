@@ -16,7 +16,7 @@ namespace {
 
 struct process_entry {
     std::FILE *stream;
-    long process;
+    int64_t process;
 };
 
 /// The children started and not yet closed; the lock guards every access to the list.
@@ -37,12 +37,12 @@ void add_process(const process_entry &entry) {
 }
 
 /// The process of stream's entry, which is taken off the list.
-std::optional<long> remove_process(std::FILE *stream) {
+std::optional<int64_t> remove_process(std::FILE *stream) {
     process_registry &list = process_list();
     std::lock_guard<std::mutex> guard(list.lock);
     for (auto entry = list.entries.begin(); entry != list.entries.end(); ++entry) {
         if (entry->stream == stream) {
-            long process = entry->process;
+            int64_t process = entry->process;
             list.entries.erase(entry);
             return process;
         }
@@ -65,6 +65,16 @@ std::optional<bool> write_mode_of(const char *mode) {
 
 std::FILE *start_child(const std::string &program, const std::vector<std::string> &words,
                        bool write_mode) {
+    // A batch file's arguments pass through the command interpreter, which would act on its
+    // special characters in a name as on its own syntax.
+    if (std::optional<size_t> unsafe = platform::interpreter_unsafe_word(program, words)) {
+        std::fprintf(stderr,
+                     "warning: popen: `%s' holds one of & | < > ^ %% \" ! that the command "
+                     "interpreter would read as syntax; %s is not started.\n",
+                     words[*unsafe].c_str(), program.c_str());
+        errno = EINVAL;
+        return nullptr;
+    }
     platform::child_process child;
     int error = 0;
     switch (platform::spawn_with_pipe(program, words, write_mode, child, error)) {
@@ -129,6 +139,13 @@ std::FILE *popen_words(const std::vector<std::string> &words, const char *mode) 
     // The whole first word names the program: cutting it at a blank would start another.
     std::optional<std::string> program = find_program_file(words.front());
     if (!program) {
+        // A built-in command of the system's command interpreter, where there is one.
+        if (std::optional<std::vector<std::string>> through = platform::interpreter_words(words)) {
+            if (std::optional<std::string> interpreter = find_program_file(through->front())) {
+                std::optional<bool> write_mode = write_mode_of(mode);
+                return write_mode ? start_child(*interpreter, *through, *write_mode) : nullptr;
+            }
+        }
         errno = ENOENT;
         return nullptr;
     }
@@ -140,7 +157,7 @@ std::FILE *popen_words(const std::vector<std::string> &words, const char *mode) 
 }
 
 int pclose(std::FILE *stream) {
-    std::optional<long> process = remove_process(stream);
+    std::optional<int64_t> process = remove_process(stream);
     if (!process) {
         std::fputs("pclose: error, file not found.", stderr);
         return -1;

@@ -1,5 +1,6 @@
 // Looking names up in the ls-R database: coverage, aliases, and matching a recorded file
 // against a path element (which may hold "//").
+#include "platform/file_system.h"
 #include "trove/db.h"
 #include "trove/db_internal.h"
 #include "trove/messages.h"
@@ -13,12 +14,13 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-/// Names compare exactly: on this platform two spellings are two files. (The table's keys
-/// compare without regard to case, but every candidate is built from the name asked for and
-/// tested on disk, so another spelling in the database never answers.)
+/// Names compare as the system compares them: exactly on POSIX, where two spellings are two
+/// files, without regard to case on Windows. (The table's keys compare without regard to
+/// case, but every candidate is built from the name asked for and tested on disk, so on POSIX
+/// another spelling in the database never answers.)
 bool db_covers_element(std::string_view element) {
     for (const std::string &top : db_dir_list) {
-        if (element.substr(0, top.size()) == top) {
+        if (platform::name_starts_with(element, top)) {
             return true;
         }
     }
@@ -35,7 +37,8 @@ bool match_below(std::string_view file, std::size_t from, std::string_view eleme
         return true;
     }
     for (std::size_t p = from; p < file.size(); ++p) {
-        if (is_separator(file[p - 1]) && file[p] == element[0] && match(file.substr(p), element)) {
+        if (is_separator(file[p - 1]) && platform::same_name_char(file[p], element[0]) &&
+            match(file.substr(p), element)) {
             return true;
         }
     }
@@ -91,7 +94,7 @@ std::optional<std::string> readable_candidate(const std::string &dir, const std:
 
 bool match(std::string_view file, std::string_view element) {
     std::size_t i = 0;
-    while (i < file.size() && i < element.size() && file[i] == element[i]) {
+    while (i < file.size() && i < element.size() && platform::same_name_char(file[i], element[i])) {
         ++i;
     }
     if (i == element.size()) {

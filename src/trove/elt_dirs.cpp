@@ -49,8 +49,9 @@ std::size_t root_prefix(std::string &name) {
     return !name.empty() && is_dir_sep(name[0]) ? 1 : 0;
 }
 
-/// File names compare exactly on this platform, so the cache is keyed by the exact text.
-std::unordered_map<std::string, dir_list> element_cache;
+/// Keyed by the text as the system compares names: exactly on POSIX, without regard to case
+/// on Windows.
+std::unordered_map<std::string, dir_list, platform::name_hash, platform::name_equal> element_cache;
 
 /// The identity of a directory on the current descent, learnt only when a symbolic link
 /// makes it matter.

@@ -22,7 +22,13 @@ bool trv_home_warning = false;
 namespace {
 
 // The home used when nothing better is known; the warning names it too.
+#ifdef _WIN32
+constexpr const char *fallback_home = "c:/";
+constexpr const char *default_shell = "cmd";
+#else
 constexpr const char *fallback_home = "/";
+constexpr const char *default_shell = "/bin/sh";
+#endif
 
 std::optional<std::string> kept_home;
 std::vector<std::string> names_set;
@@ -127,7 +133,7 @@ void trv_set_env_defaults() {
     // The system's setter directly, unchecked: these are defaults, not requirements.
     platform::put_env("HOME", trv_guess_home().value_or(fallback_home));
     if (!platform::get_env("SHELL")) {
-        platform::put_env("SHELL", "/bin/sh");
+        platform::put_env("SHELL", default_shell);
     }
     if (const auto temp = platform::get_env("TEXMFTEMP")) {
         platform::put_env("TEMP", *temp);

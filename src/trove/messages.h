@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/printf_format.h"
 #include "trove/trove.h"
 
 namespace trove {
@@ -20,11 +21,11 @@ inline bool trv_debugging(uint32_t flag) {
 }
 
 /// "<invocation>: fatal: " + text + ".\n" on stderr, exit status 1.
-[[noreturn]] void trv_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void trv_fatal(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// "warning: " + text + ".\n" on stderr, flushed; the program goes on.
-void trv_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trv_warning(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// "trvdebug:" + text on stderr, flushed; callers test the debug bit first.
-void trv_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trv_trace(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// Stops the program for a condition that only a programming error can break: prints
 /// "<module>: assertion failed: <condition>" and aborts.
 [[noreturn]] void trv_assertion_failed(const char *module, const char *condition);

@@ -2,9 +2,6 @@
 // "./REL:" for the others, each listing the names in its directory.
 #include "trove/mkdb.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 
 namespace trove {
 
@@ -28,7 +26,7 @@ struct file_closer {
 
 struct ls_r_writer {
     std::FILE *out;
-    std::string temp_name;  // not listed: it is the database being written
+    std::string temp_name;  // the last component only; not listed: it is the new database
     std::set<std::pair<uint64_t, uint64_t>> visited;
     bool first_block = true;
 
@@ -89,7 +87,7 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (dir + e.name == temp_name) {
+            if (e.name == temp_name) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);
@@ -119,43 +117,32 @@ bool fail(const std::string &what, int error) {
     return false;
 }
 
-/// A database readable by everyone the umask allows, like any file the user creates.
-void give_default_mode(int fd) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-}
-
 }  // namespace
 
 bool trv_make_ls_r(const std::string &dir_in) {
     const std::string dir = with_separator(dir_in);
     const std::string target = dir + "ls-R";
-    std::string temp = dir + ".ls-R.XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    // Written beside the old database and put in its place only when complete, so that a
+    // search meanwhile reads the old one whole.
+    std::optional<platform::replacement_file> file = platform::open_replacement(target);
+    if (!file) {
         return fail("can't write " + target, errno);
     }
-    give_default_mode(fd);
-    std::unique_ptr<std::FILE, file_closer> out(fdopen(fd, "w"));
-    if (!out) {
-        const int error = errno;
-        close(fd);
-        unlink(temp.c_str());
-        return fail("can't write " + target, error);
-    }
-    ls_r_writer writer{out.get(), temp, {}, true};
+    std::unique_ptr<std::FILE, file_closer> out(file->stream);
+    const size_t separator = file->temp_name.find_last_of("/\\");
+    ls_r_writer writer{out.get(), file->temp_name.substr(separator + 1), {}, true};
     writer.write_tree(dir, ".");
     const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
     const int write_error = errno;
     const bool closed = std::fclose(out.release()) == 0;
     if (!written || !closed) {
-        unlink(temp.c_str());
-        return fail("can't write " + target, written ? errno : write_error);
+        const int error = written ? errno : write_error;
+        platform::discard_replacement(*file);
+        return fail("can't write " + target, error);
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!platform::install_replacement(*file)) {
         const int error = errno;
-        unlink(temp.c_str());
+        platform::discard_replacement(*file);
         return fail("can't replace " + target, error);
     }
     return true;

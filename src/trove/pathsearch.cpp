@@ -189,6 +189,21 @@ std::vector<std::string> trv_search_all(std::string_view path, std::string_view 
     return search(path, name, true, true);
 }
 
+std::string truncate_name_components(std::string_view name) {
+    std::string shortened;
+    int count = 0;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == ':') {
+            shortened += c;
+            count = 1;
+        } else if (count <= 255) {
+            shortened += c;
+            ++count;
+        }
+    }
+    return shortened;
+}
+
 std::optional<std::string> trv_file_readable(std::string &name) {
     if (is_readable_url(name)) {
         return name;
@@ -198,7 +213,14 @@ std::optional<std::string> trv_file_readable(std::string &name) {
     if (platform::current_file_system().readable_file(name, error) == platform::fs_result::ok) {
         return name;
     }
-    // A name too long is simply not found: no component is shortened on this platform.
+    if (platform::shortens_long_names && error == ENAMETOOLONG) {
+        const std::string shortened = truncate_name_components(name);
+        int shortened_error = 0;
+        return platform::current_file_system().readable_file(shortened, shortened_error) ==
+                       platform::fs_result::ok
+                   ? std::optional<std::string>(shortened)
+                   : std::nullopt;
+    }
     if (error == EACCES && !trv_tex_hush("readable")) {
         report_system_error(name, error);
     }

@@ -23,6 +23,9 @@ std::vector<std::string> trv_search_all(std::string_view path, std::string_view 
 /// The name (normalised in place) when it is a URL or a readable file that is not a
 /// directory; nullopt otherwise, with a report on stderr when reading is denied.
 std::optional<std::string> trv_file_readable(std::string &name);
+/// A copy of name with every component cut to fit the usual limit: 256 characters for the
+/// first, 255 for each one after a separator ("/", "\\" or ":").
+std::string truncate_name_components(std::string_view name);
 /// True when TEX_HUSH silences warnings of this kind ("readable").
 bool trv_tex_hush(std::string_view kind);
 /// Back to the state of a new process: first_search set, the search log closed and

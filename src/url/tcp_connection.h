@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printf_format.h"
+#include "platform/socket.h"
+
 namespace trove {
 
 constexpr int32_t tcp_window = 1024;
@@ -18,7 +21,7 @@ struct tcp_connection {
     tcp_connection(const tcp_connection &) = delete;
     tcp_connection &operator=(const tcp_connection &) = delete;
 
-    int sock = -1;
+    platform::socket_handle sock = platform::no_socket;
     std::vector<char> buffer;  ///< the receive window and room for a terminating NUL
     int32_t fill = 0;          ///< received bytes held at the start of buffer
     int32_t consumed = 0;      ///< bytes of buffer already handed out
@@ -36,8 +39,7 @@ extern std::unique_ptr<tcp_connection> (*tcp_connector)(const std::string &host,
 /// A new connection to host and port; tcp_is_connected tells whether it came about.
 std::unique_ptr<tcp_connection> tcp_open(const std::string &host, int32_t port);
 bool tcp_is_connected(const tcp_connection &connection);
-void tcp_send_format(tcp_connection &connection, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+void tcp_send_format(tcp_connection &connection, const char *format, ...) TRV_PRINTF_FORMAT(2, 3);
 /// The next line without its line end, valid until the next read; a line longer than the
 /// window comes in pieces of 1024 bytes. None at the end of the data.
 std::optional<std::string_view> tcp_read_line(tcp_connection &connection);

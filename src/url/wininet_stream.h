@@ -1,5 +1,6 @@
-// The system's Internet library (libcurl on POSIX, loaded at run time) fetching http:// and
-// ftp:// names with the system's proxy settings (http_proxy, ftp_proxy, no_proxy).
+// The system's Internet library fetching http:// and ftp:// names with the system's proxy
+// settings: WinINet on Windows (wininet_stream_win32.cpp), libcurl loaded at run time on
+// POSIX (curl_stream_posix.cpp, with http_proxy, ftp_proxy and no_proxy).
 #pragma once
 
 #include <string>
@@ -29,6 +30,7 @@ class wininet_stream : public url_stream {
     void wait_for_answer();
     void set_credentials();
     void report_failure();
+    void drain_response();
     void drop();
     void take_length();
 

@@ -38,6 +38,7 @@ const char *const usage_text =
     "-a                  install the fonts into the texmf tree of TEXMFHOME\n"
     "-c REAL             use REAL for height of small caps made with -V [0.8]\n"
     "-e REAL             widen (extend) characters by a factor of REAL\n"
+    "-F                  with -v or -V, write the VF file and its TFM file too\n"
     "-O                  use octal for all character codes in the vpl file\n"
     "-p ENCFILE          read/download ENCFILE for the PostScript encoding\n"
     "-s REAL             oblique (slant) characters by REAL, generally <<1\n"

@@ -1,6 +1,12 @@
 // trove get: a URL (or a local file) fetched into FILE or onto standard output, by the
 // method a user chooses.
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>

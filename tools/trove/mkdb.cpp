@@ -1,5 +1,9 @@
 // trove mkdb [DIR]...: writes the ls-R database of each tree.
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,15 @@
 #include "trove/trove.h"
 
 namespace {
+
+/// Whether this process may create files in the directory.
+bool writable_directory(const std::string &dir) {
+#ifdef _WIN32
+    return _access(dir.c_str(), 2) == 0;
+#else
+    return access(dir.c_str(), W_OK | X_OK) == 0;
+#endif
+}
 
 /// The top directories of the TEXMFDBS path that exist and may be written.
 std::vector<std::string> default_directories() {
@@ -25,7 +38,7 @@ std::vector<std::string> default_directories() {
         while (dir.size() > 1 && dir.back() == '/') {
             dir.pop_back();
         }
-        if (!dir.empty() && access(dir.c_str(), W_OK | X_OK) == 0) {
+        if (!dir.empty() && writable_directory(dir)) {
             dirs.push_back(dir);
         }
         start = end + 1;

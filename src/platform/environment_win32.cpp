@@ -1,0 +1,133 @@
+// The environment on Windows: the process's environment block (which children inherit), the
+// module file name, the documents folder as home, and the standard error handle.
+#include <fcntl.h>
+#include <io.h>
+#include <shlobj.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/environment.h"
+
+namespace trove::platform {
+
+namespace {
+uint64_t system_puts = 0;
+}
+
+std::optional<std::string> get_env(const char *name) {
+    // The block itself, not the C library's copy: it alone can hold an empty value.
+    std::vector<char> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(length + 1);
+    }
+}
+
+bool put_env(const std::string &name, const std::string &value) {
+    ++system_puts;
+    // The C library's copy drops a variable set to the empty text, so the block, which the
+    // children inherit and get_env reads, is set as well.
+    _putenv_s(name.c_str(), value.c_str());
+    return SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0;
+}
+
+uint64_t put_env_calls() {
+    return system_puts;
+}
+
+std::optional<std::string> executable_path() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::string> account_home() {
+    char folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK ||
+        folder[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::string(folder);
+}
+
+std::optional<std::string> real_path(const std::string &path) {
+    const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(needed + 1);
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size() ||
+        GetFileAttributesA(buffer.data()) == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    return std::string(buffer.data(), length);
+}
+
+namespace {
+
+int open_target(const std::optional<std::string> &file, bool append) {
+    if (!file) {
+        return 1;
+    }
+    const int flags = _O_WRONLY | _O_CREAT | (append ? _O_APPEND : _O_TRUNC);
+    return _open(file->c_str(), flags, _S_IREAD | _S_IWRITE);
+}
+
+}  // namespace
+
+redirect_failure redirect_stderr(const std::optional<std::string> &file, bool append, int &error) {
+    const int target = open_target(file, append);
+    if (target < 0) {
+        error = errno;
+        return redirect_failure::open;
+    }
+    // As on POSIX, the old standard error stays open behind a duplicate on success.
+    const int saved = _dup(2);
+    if (saved < 0) {
+        error = errno;
+        if (file) {
+            _close(target);
+        }
+        return redirect_failure::duplicate;
+    }
+    const bool redirected = _dup2(target, 2) == 0;
+    error = errno;
+    if (file) {
+        _close(target);
+    }
+    if (!redirected) {
+        _close(saved);
+        return redirect_failure::redirect;
+    }
+    // Children are given the standard handles, not the C library's descriptors.
+    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
+    return redirect_failure::none;
+}
+
+}  // namespace trove::platform

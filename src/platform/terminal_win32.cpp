@@ -1,0 +1,96 @@
+// Questions on the console on Windows: CONIN$ and CONOUT$ reach it whatever the standard
+// handles are; the password is read with echo switched off in the console's input mode.
+#include <io.h>
+#include <windows.h>
+
+#include "platform/terminal.h"
+
+namespace trove::platform {
+
+namespace {
+
+class console_handle {
+  public:
+    console_handle(const char *name, DWORD access)
+        : handle_(CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr)) {}
+    ~console_handle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    console_handle(const console_handle &) = delete;
+    console_handle &operator=(const console_handle &) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+/// Turns echo off for its lifetime.
+class echo_off {
+  public:
+    echo_off(HANDLE input, HANDLE output)
+        : input_(input), output_(output), saved_(GetConsoleMode(input, &mode_) != 0) {
+        if (saved_) {
+            SetConsoleMode(input_, mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+        }
+    }
+    ~echo_off() {
+        if (saved_) {
+            SetConsoleMode(input_, mode_);
+            DWORD written = 0;
+            WriteFile(output_, "\r\n", 2, &written, nullptr);
+        }
+    }
+    echo_off(const echo_off &) = delete;
+    echo_off &operator=(const echo_off &) = delete;
+
+  private:
+    HANDLE input_;
+    HANDLE output_;
+    DWORD mode_ = 0;
+    bool saved_;
+};
+
+std::optional<std::string> read_line(HANDLE input) {
+    std::string line;
+    char c;
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(input, &c, 1, &count, nullptr) || count == 0) {
+            return line.empty() ? std::nullopt : std::optional<std::string>(line);
+        }
+        if (c == '\n') {
+            return line;
+        }
+        if (c != '\r') {
+            line += c;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
+    console_handle input("CONIN$", GENERIC_READ | GENERIC_WRITE);
+    console_handle output("CONOUT$", GENERIC_READ | GENERIC_WRITE);
+    DWORD written = 0;
+    if (!input.valid() || !output.valid() ||
+        !WriteFile(output.get(), prompt.data(), static_cast<DWORD>(prompt.size()), &written,
+                   nullptr)) {
+        return std::nullopt;
+    }
+    if (echo) {
+        return read_line(input.get());
+    }
+    echo_off quiet(input.get(), output.get());
+    return read_line(input.get());
+}
+
+bool is_terminal(int fd) {
+    return _isatty(fd) != 0;
+}
+
+}  // namespace trove::platform
