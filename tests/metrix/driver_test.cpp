@@ -97,6 +97,26 @@ TEST_F(MetrixRun, HelpAndVersionAloneAreAnswered) {
     EXPECT_TRUE(dir.names().empty());
 }
 
+// Runs that end before looking any file up make no shared block, whose creation would cost
+// them more than all their work. With the block traced, a run that attached one says so.
+TEST_F(MetrixRun, HelpVersionAndUsageErrorsMakeNoBlock) {
+    std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
+    for (const names &args : {names{}, names{"--help"}, names{"--version"}, names{"basic", "-e"},
+                              names{"basic", "-v", "x.vpl", "-p"}}) {
+        child_result r = metrix_in_test::run_metrix(dir.root(), args,
+                                                    {{"AFMFONTS", path}, {"TROVE_DEBUG", "128"}});
+        EXPECT_EQ(r.status, args.size() == 1 ? 0 : 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.err.find("trvdebug:"), std::string::npos)
+            << testing::PrintToString(args) << "\n"
+            << r.err;
+    }
+    child_result converted = metrix_in_test::run_metrix(
+        dir.root(), {"basic"}, {{"AFMFONTS", path}, {"TROVE_DEBUG", "128"}});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.err.rfind("trvdebug:metrix: Start of hash tables initialisation.\n", 0), 0u)
+        << converted.err;
+}
+
 TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
     struct {
         names args;
@@ -275,6 +295,8 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
     std::string shm = "metrix_in_" + std::to_string(getpid());
     setenv("TROVE_SHM_NAME", shm.c_str(), 1);
     trv_initialize("metrix", "metrix");
+    trv_block_status held;
+    ASSERT_EQ(trv_shared_block_status(&held), 0);
     temp_tree fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
     auto tfm_size = static_cast<rlim_t>(fs::file_size(fresh.path("out.tfm")));
