@@ -12,6 +12,7 @@
 
 #include "metrix/font_file.h"
 #include "metrix/model.h"
+#include "metrix/vf.h"
 #include "platform/output_file.h"
 #include "trove/trove.h"
 
@@ -237,6 +238,12 @@ void install_map_line(const std::string &line, const std::string &tfm_name) {
 void open_installed_tfm() {
     options.tfm_file =
         open_installed(font_directory("tfm"), last_component(options.tfm_name), output_kind::tfm);
+    if (!options.virtual_font_files)
+        return;
+    std::string vf = last_component(virtual_font_file_name(options.vpl_name, "vf"));
+    std::string tfm = last_component(virtual_font_file_name(options.vpl_name, "tfm"));
+    options.vf_file = open_installed(font_directory("vf"), vf, output_kind::vf);
+    options.vf_tfm_file = open_installed(font_directory("tfm"), tfm, output_kind::tfm);
 }
 
 std::optional<std::string> install_sources() {

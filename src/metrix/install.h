@@ -37,7 +37,9 @@ void finish_install();
 /// Removes the directories this run made, deepest first; for a run that failed.
 void discard_install_directories();
 
-/// The raw TFM opened in fonts/tfm/metrix/FONT/ of the tree, once the font's name is known.
+/// The raw TFM opened in fonts/tfm/metrix/FONT/ of the tree, once the font's name is known;
+/// with -F also the virtual font's VF file in fonts/vf/metrix/FONT/ and its TFM file beside
+/// the raw one.
 void open_installed_tfm();
 
 /// The encoding files copied into fonts/enc/metrix/ and the font program into
