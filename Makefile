@@ -57,3 +57,9 @@ package: deps
 
 clean:
 	rm -rf build
+
+# The Windows zip: programs, libtrove.dll and its import library, headers, texmf.cnf and the
+# manual pages as text (build/package-win32/metrix-trove-VERSION-win64.zip).
+.PHONY: package-win32
+package-win32:
+	@JOBS=$(JOBS) scripts/package-win32.sh

@@ -6,10 +6,12 @@
 #include <new>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -39,7 +41,7 @@ void write_virtual_font() {
     assign_codes();
     if (options.vpl_level > 1)
         make_smallcaps();
-    write_vpl();
+    write_vpl_and_vf();
     check_output(options.vpl_file);
 }
 
@@ -79,7 +81,11 @@ std::string map_line() {
 }
 
 void convert(std::FILE *afm) {
-    read_afm(afm);
+    if (options.font_file_input) {
+        read_font_file(afm, options.afm_name);
+    } else {
+        read_afm(afm);
+    }
     if (options.install)
         open_installed_tfm();
     settle_font_space();

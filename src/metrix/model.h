@@ -38,11 +38,16 @@ struct conversion_options {
     std::string tfm_name;  ///< the TFM file's name as the outputs use it
     /// The font program that the map line names last (" <FILE"), when there is one.
     std::optional<std::string> font_file;
+    bool font_file_input = false;  ///< the first argument names an OpenType or TrueType file
     /// The output streams the writers write into. They are temporaries beside the final files;
     /// the driver checks every write, and only a successful run renames them into place, so the
     /// writers need neither flush nor close them.
     std::FILE *tfm_file = nullptr;
     std::FILE *vpl_file = nullptr;
+    bool virtual_font_files = false;  ///< -F: the VF file and its TFM file too
+    std::string vpl_name;             ///< the VPL file's name (the last -v or -V)
+    std::FILE *vf_file = nullptr;     ///< with -F
+    std::FILE *vf_tfm_file = nullptr;
 };
 
 extern conversion_options options;

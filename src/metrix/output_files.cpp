@@ -2,6 +2,7 @@
 #include "metrix/output_files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -25,27 +26,13 @@ struct output_record {
 std::vector<output_record> outputs;
 std::vector<platform::file_identity> inputs;
 
-const char *kind_name(output_kind kind) {
-    switch (kind) {
-        case output_kind::tfm:
-            return "tfm";
-        case output_kind::vpl:
-            return "vpl";
-        case output_kind::map:
-            return "map";
-        case output_kind::copy:
-            break;
-    }
-    return "copied";
-}
-
 [[noreturn]] void fail(const char *what, output_kind kind) {
-    conv_error(std::string("! can't ") + what + " " + kind_name(kind) + " output file");
+    conv_error(std::string("! can't ") + what + " " + output_kind_name(kind) + " output file");
     std::exit(1);  // not reached: conv_error ends the program on "!"
 }
 
 [[noreturn]] void refuse(const output_record &out) {
-    conv_error(std::string("! ") + kind_name(out.kind) + " output file " + out.name +
+    conv_error(std::string("! ") + output_kind_name(out.kind) + " output file " + out.name +
                " is an input file");
     std::exit(1);
 }
@@ -67,7 +54,42 @@ bool close_checked(output_record &out) {
     return std::fclose(stream) == 0 && ok;
 }
 
+// Two names reach the same file when their absolute forms agree once the links and the "."
+// and ".." steps of their existing parts are resolved.
+std::filesystem::path resolved(const std::string &name) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : path;
+}
+
 }  // namespace
+
+const char *output_kind_name(output_kind kind) {
+    switch (kind) {
+        case output_kind::tfm:
+            return "tfm";
+        case output_kind::vpl:
+            return "vpl";
+        case output_kind::map:
+            return "map";
+        case output_kind::vf:
+            return "vf";
+        case output_kind::copy:
+            break;
+    }
+    return "copied";
+}
+
+std::optional<output_kind> output_reaching(const std::string &name) {
+    std::filesystem::path path = resolved(name);
+    for (const output_record &out : outputs) {
+        if (resolved(out.name) == path) {
+            return out.kind;
+        }
+    }
+    return std::nullopt;
+}
 
 std::FILE *open_output(const std::string &name, output_kind kind) {
     static bool cleanup_registered = false;

@@ -4,16 +4,22 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace metrix {
 
 /// What an output holds, as its messages name it: "! can't write map output file".
-enum class output_kind { tfm, vpl, map, copy };
+enum class output_kind { tfm, vpl, map, copy, vf };
+
+/// "tfm", "vpl", "map", "copied" or "vf", as messages name the kinds.
+const char *output_kind_name(output_kind kind);
 
 /// A stream to write the output `name` into: "! can't open tfm output file" (or vpl) on
 /// failure, and a fatal error when the name reaches a file this run reads.
 std::FILE *open_output(const std::string &name, output_kind kind);
+/// The kind of an output of this run whose file `name` reaches, or none.
+std::optional<output_kind> output_reaching(const std::string &name);
 /// Refuses an input that is the file an output would replace; remembers it for later outputs.
 void check_not_output(std::FILE *input);
 /// Flushes an output: "! can't write tfm output file" (or vpl) when a write failed.

@@ -13,6 +13,8 @@
 namespace metrix {
 namespace {
 
+vpl_listener *listener = nullptr;
+
 template <typename... Args>
 std::string format(const char *pattern, Args... args) {
     char small[128];
@@ -28,11 +30,17 @@ std::string format(const char *pattern, Args... args) {
 class vpl_out {
   public:
     void property(std::string_view text) {
+        if (listener != nullptr) {
+            listener->property(text);
+        }
         put(text);
         put("\n");
         indent();
     }
     void open(std::string_view head) {
+        if (listener != nullptr) {
+            listener->open(head);
+        }
         ++level_;
         put("(");
         put(head);
@@ -40,6 +48,9 @@ class vpl_out {
         indent();
     }
     void close() {
+        if (listener != nullptr) {
+            listener->close();
+        }
         --level_;
         put(")\n");
         indent();
@@ -389,6 +400,10 @@ void write_character(vpl_out &out, int code, const adobe_char &x) {
 }
 
 }  // namespace
+
+void set_vpl_listener(vpl_listener *l) {
+    listener = l;
+}
 
 int64_t vpl_height(const adobe_char &x) {
     if (x_height > 50 && x.name.size() == 1) {

@@ -64,6 +64,12 @@ const trv_credentials terminal_provider = {ask_on_terminal, nullptr};
 
 int ask_credentials(const trv_credentials *module, int kind, std::optional<std::string> &user,
                     std::optional<std::string> &password) {
+    return module == terminal_credentials() ? ask_provider(module, kind, user, password)
+                                            : ask_module(module, kind, user, password);
+}
+
+int ask_provider(const trv_credentials *module, int kind, std::optional<std::string> &user,
+                 std::optional<std::string> &password) {
     if (module == nullptr || module->ask == nullptr) {
         return -1;
     }

@@ -1,7 +1,9 @@
-// The system's Internet library (libcurl on POSIX, loaded at run time) fetching http:// and
-// ftp:// names with the system's proxy settings (http_proxy, ftp_proxy, no_proxy).
+// The system's Internet library fetching http:// and ftp:// names with the system's proxy
+// settings: WinINet on Windows (wininet_stream_win32.cpp), libcurl loaded at run time on
+// POSIX (curl_stream_posix.cpp, with http_proxy, ftp_proxy and no_proxy).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class wininet_stream : public url_stream {
     void wait_for_answer();
     void set_credentials();
     void report_failure();
+    void drain_response();
     void drop();
     void take_length();
 
@@ -39,6 +42,8 @@ class wininet_stream : public url_stream {
     bool done_ = false;
     int result_ = 0;
     std::string last_response_;
+    bool head_complete_ = false;  ///< the blank line that ends the last HTTP head has come
+    std::chrono::steady_clock::time_point last_byte_;  ///< when the library last handed data
 };
 
 /// The library file loaded for the stream ("libcurl.so.4"); tests name a missing one.

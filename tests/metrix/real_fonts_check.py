@@ -5,7 +5,10 @@ Each TFM file is read back with matplotlib's TFM reader: its widths must equal t
 (transformed by -e) within TFM precision, and its heights and depths must stand for the AFM's
 values, merged only into ordered, non-overlapping groups. Each VPL file must be a balanced
 property list in which every code that the LIGTABLE names is a character of the file (or the
-boundary character) and every code a MAP sets is a character of the TFM file.
+boundary character) and every code a MAP sets is a character of the TFM file. With -F, the
+virtual font's TFM and VF files are read with matplotlib's readers and must say what the VPL
+file says: widths to the fix_word, the packets' glyphs, fonts and positions, and heights and
+depths within the merging of the tables.
 """
 import argparse
 import os
@@ -15,7 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from matplotlib.dviread import Tfm
+from matplotlib import dviread
+from matplotlib.dviread import Tfm, Vf
 
 PRECISION = 1000.0 / (1 << 20)  # one fix_word step in AFM units
 OPTION_SETS = [
@@ -25,6 +29,11 @@ OPTION_SETS = [
     ["-T", "metrix-out-latin1.enc"],
     ["-p", "metrix-out-latin1.enc", "-t", "metrix-out-ligkern.enc", "-v", "out"],
     ["-e", "1.2", "-s", ".167", "-v", "out"],
+    ["-V", "out", "-F"],
+    ["-v", "out", "-F"],
+    ["-T", "metrix-out-latin1.enc", "-v", "out", "-F"],
+    ["-p", "metrix-out-latin1.enc", "-t", "metrix-out-ligkern.enc", "-e", "1.1", "-s", ".2",
+     "-V", "out", "-F"],
 ]
 
 
@@ -163,6 +172,114 @@ def check_vpl(path, raw_codes, errors):
         errors.append("no characters")
 
 
+def fix(printed):
+    """A printed VPL value in design units (1000 per design size) as a fix_word."""
+    v = float(printed) * (1 << 20) / 1000.0
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def vpl_characters(text):
+    """Code to (width, height, depth, packet) from the VPL file, and MAPFONT number to scale.
+
+    A packet is the list of (h, v, font, code) its SETCHARs place, positions still without
+    the widths of the glyphs set before (added later from the raw TFM file).
+    """
+    fonts = {}
+    for number, body in re.findall(r"^\(MAPFONT D (\d+)\n(.*?)^   \)", text, re.M | re.S):
+        at = re.search(r"\(FONTAT D (\d+)\)", body)
+        fonts[int(number)] = fix(at.group(1)) if at else 1 << 20
+    chars = {}
+    for head, body in re.findall(r"^\(CHARACTER " + CODE + r"[^\n]*\n(.*?)^   \)\n", text,
+                                 re.M | re.S):
+        dims = dict((k, fix(v)) for k, v in re.findall(r"\(CHAR(WD|HT|DP|IC) R ([-0-9.]+)\)", body))
+        steps = re.findall(r"\((SELECTFONT|SETCHAR|MOVERIGHT|MOVEUP) [DRO] ([-0-9.]+)\)", body)
+        if "(MAP" not in body:
+            steps = [("SETCHAR", "%o" % code_of(head))]
+        chars[code_of(head)] = (dims.get("WD", 0), dims.get("HT", 0), dims.get("DP", 0), steps)
+    return chars, fonts
+
+
+def expected_glyphs(steps, fonts, raw_widths):
+    """The (h, v, font scale, code) of each glyph a packet sets, as the DVI commands place it."""
+    h = v = 0
+    scale = fonts[0]
+    glyphs = []
+    for command, value in steps:
+        if command == "SELECTFONT":
+            scale = fonts[int(value)]
+        elif command == "SETCHAR":
+            code = int(value, 8)
+            glyphs.append((h, v, scale, code))
+            h += (raw_widths.get(code, 0) * scale) >> 20
+        elif command == "MOVERIGHT":
+            h += fix(value)
+        else:
+            v -= fix(value)
+    return glyphs
+
+
+def check_packets(vf, chars, fonts, raw_tfm, raw_name, errors):
+    for code, (width, _, _, steps) in chars.items():
+        try:
+            page = vf[code]
+        except KeyError:
+            errors.append("no packet for code %d" % code)
+            continue
+        if page.width != width:
+            errors.append("packet width of %d is %d, not %d" % (code, page.width, width))
+        want = expected_glyphs(steps, fonts, raw_tfm.width)
+        got = page.text
+        if len(got) != len(want):
+            errors.append("packet of %d sets %d glyphs, not %d" % (code, len(got), len(want)))
+            continue
+        for t, (h, v, scale, glyph) in zip(got, want):
+            if t.glyph != glyph or t.font.texname.decode() != raw_name:
+                errors.append("packet of %d sets %s %d, not %d" % (code, t.font.texname, t.glyph,
+                                                                  glyph))
+            elif abs(t.x - h) > 2 or abs(t.y - v) > 2:
+                errors.append("packet of %d places %d at %d,%d, not %d,%d" % (code, glyph, t.x,
+                                                                             t.y, h, v))
+            elif abs(t.width - ((raw_tfm.width[glyph] * scale) >> 20)) > 1:
+                errors.append("packet of %d sets %d at the wrong scale" % (code, glyph))
+
+
+def check_virtual_font(work, raw_name, errors):
+    """The VF file out.vf and its TFM file out.tfm against out.vpl."""
+    text = open(os.path.join(work, "out.vpl"), encoding="latin-1").read()
+    chars, fonts = vpl_characters(text)
+    layout = check_tfm_layout(os.path.join(work, "out.tfm"))
+    if layout:
+        errors.append("virtual font tfm: " + layout)
+        return
+    tfm = Tfm(os.path.join(work, "out.tfm"))
+    if set(chars) - set(tfm.width):
+        errors.append("virtual font tfm lacks codes %s" % sorted(set(chars) - set(tfm.width)))
+        return
+    for code in set(tfm.width) - set(chars):
+        if tfm.width[code] or tfm.height[code] or tfm.depth[code]:
+            errors.append("code %d is not in the virtual font but has dimensions" % code)
+    for code, (width, _, _, _) in chars.items():
+        if tfm.width[code] != width:
+            errors.append("virtual font width of %d is %d, not %d" % (code, tfm.width[code],
+                                                                     width))
+    units = lambda v: v * 1000.0 / (1 << 20)
+    check_merged("vf height", {c: tfm.height[c] for c in chars},
+                 {c: units(chars[c][1]) for c in chars}, errors)
+    check_merged("vf depth", {c: tfm.depth[c] for c in chars},
+                 {c: units(chars[c][2]) for c in chars}, errors)
+    # The fonts the VF file names are found in the conversion's directory, nowhere else.
+    dviread._find_tex_file = lambda name: os.path.join(work, name if isinstance(name, str)
+                                                       else name.decode())
+    dviread._fontfile.cache_clear()
+    try:
+        vf = Vf(os.path.join(work, "out.vf"))
+        raw_tfm = Tfm(os.path.join(work, raw_name + ".tfm"))
+    except ValueError as e:  # among others, a checksum that disagrees with the raw TFM file
+        errors.append("vf: %s" % e)
+        return
+    check_packets(vf, chars, fonts, raw_tfm, raw_name, errors)
+
+
 def convert(args, afm, options, work):
     env = dict(os.environ, AFMFONTS=args.afm_dir, TEXPSHEADERS=args.enc_dir,
                TROVE_SHM_NAME="metrix-real-%d" % os.getpid())
@@ -182,6 +299,8 @@ def check_one(args, afm, options):
         check_tfm(os.path.join(work, base + ".tfm"), raw, errors)
         if "-v" in options or "-V" in options:
             check_vpl(os.path.join(work, "out.vpl"), set(raw), errors)
+        if "-F" in options:
+            check_virtual_font(work, base, errors)
     return errors
 
 

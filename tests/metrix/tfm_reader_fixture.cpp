@@ -123,7 +123,13 @@ bool read_body(const word_source &src, tfm_file &f, std::string &error) {
         !read_table(src, at, c.ni, true, f.italics, "italic", error)) {
         return false;
     }
-    at += size_t(c.nl + c.nk + c.ne);
+    for (int i = 0; i < c.nl; ++i) {
+        f.ligkern.push_back(src.word(at++));
+    }
+    if (!read_table(src, at, c.nk, false, f.kerns, "kern", error)) {
+        return false;
+    }
+    at += size_t(c.ne);
     return read_table(src, at, c.np, false, f.params, "parameter", error);
 }
 

@@ -25,6 +25,8 @@ struct tfm_file {
     std::vector<uint32_t> header;
     std::vector<tfm_char> chars;  // bc..ec
     std::vector<int32_t> widths, heights, depths, italics, params;
+    std::vector<uint32_t> ligkern;  // the lig/kern instructions as read
+    std::vector<int32_t> kerns;
     uint32_t checksum() const { return header.at(0); }
     uint32_t design_size() const { return header.at(1); }
     std::string coding_scheme() const;  // header words 2-11

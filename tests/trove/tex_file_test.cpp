@@ -14,6 +14,7 @@
 #include "formats_child.h"
 #include "resource_limits.h"
 #include "scoped.h"
+#include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/paths.h"
@@ -32,6 +33,7 @@ outcome in_library(const temp_tree &tree, environment env, const std::function<v
     env.emplace_back("TEXMFCNF", tree.root());
     return run_child(env, [&] {
         trove::trv_initialize("tex-file-test", "metrix");
+        trove::hash_memory_require();
         body();
         return 0;
     });
@@ -121,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "texmf.cnf"},
         path_case{
             "expanded", TRV_FMT_AFM, {}, "AFMFONTS = $R/{a,b}\nR = /r\n", "/r/a;/r/b", "texmf.cnf"},
+        path_case{"OpenType fonts from the environment",
+                  TRV_FMT_OPENTYPE,
+                  {{"OPENTYPEFONTS", "/o;"}},
+                  "OPENTYPEFONTS = /c\n",
+                  "/o;/c",
+                  "OPENTYPEFONTS environment variable"},
         path_case{"second variable's env",
                   TRV_FMT_TFM,
                   {{"TEXFONTS", "/t;"}},
@@ -268,14 +276,14 @@ INSTANTIATE_TEST_SUITE_P(Values, GenerationSwitch,
 
 TEST(FormatPath, UnknownFormatIsFatal) {
     temp_tree tree;
-    for (int number : {44, -1}) {
+    for (int number : {45, -1}) {
         auto result = in_library(
             tree, {}, [number] { trv_init_format(static_cast<trv_file_format>(number)); });
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, fatal("trv_init_format: Unknown format " + std::to_string(number)));
     }
     auto find = in_library(tree, {}, [] { trv_find_file("x", TRV_FMT_LAST, 0); });
-    EXPECT_EQ(find.err, fatal("trv_init_format: Unknown format 44"));
+    EXPECT_EQ(find.err, fatal("trv_init_format: Unknown format 45"));
 }
 
 /// The names find-file searched, each as "name/must_exist", from the search trace.
@@ -656,6 +664,10 @@ TEST(FormatFacts, CInterfaceGivesNamesAndSuffixes) {
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_AFM), "afm");
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_PS_HEADER), "PostScript header");
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_CWEB), "cweb");
+    EXPECT_EQ(TRV_FMT_OPENTYPE, 44);
+    EXPECT_STREQ(trv_format_type_name(TRV_FMT_OPENTYPE), "opentype fonts");
+    EXPECT_EQ(strings(trv_format_default_suffixes(TRV_FMT_OPENTYPE)),
+              (std::vector<std::string>{".otf"}));
     EXPECT_EQ(strings(trv_format_default_suffixes(TRV_FMT_OFM)),
               (std::vector<std::string>{".ofm", ".tfm"}));
     EXPECT_EQ(strings(trv_format_other_suffixes(TRV_FMT_FMT)),
