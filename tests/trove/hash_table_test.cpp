@@ -526,7 +526,7 @@ TEST_F(HashAttach, APrivateRuntimeDirectoryHoldsTheObjects) {
     const std::string uid = std::to_string(geteuid());
     for (mode_t mode : {0700, 0755}) {
         test_support::temp_tree runtime("trove-xdg", mode);
-        setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+        test_support::set_variable("XDG_RUNTIME_DIR", runtime.root());
         hash_memory_init();
         hash_memory_init_done();
         hash_insert(hash_create(751, TRV_HASH_CNF), "k", "v");
@@ -543,7 +543,7 @@ TEST_F(HashAttach, APrivateRuntimeDirectoryHoldsTheObjects) {
         // The last holder takes both away, wherever they were.
         EXPECT_EQ(runtime.names(), std::vector<std::string>{});
         EXPECT_NE(stat((shm + "." + uid).c_str(), &st), 0);
-        unsetenv("XDG_RUNTIME_DIR");
+        test_support::set_variable("XDG_RUNTIME_DIR", std::nullopt);
         remove_objects(name_);
     }
 }
