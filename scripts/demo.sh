@@ -49,14 +49,18 @@ if [ -x "$bin/metrix" ]; then
   ls -l "$work"
 fi
 
-# A real font: Nimbus Roman of Debian's fonts-urw-base35 (make demo installs it), made
-# into a TFM file and a virtual font with small capitals; the map line is printed.
+# A real font: Nimbus Roman of Debian's fonts-urw-base35 (make demo installs it), made in one
+# command into a raw TFM file and a virtual font with small capitals, ready for TeX: its VPL
+# text, its VF file and its TFM file. The map line is printed.
 urw=/usr/share/fonts/type1/urw-base35
 if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
   echo "# Nimbus Roman, found along AFMFONTS, with small capitals in a virtual font:"
   export AFMFONTS="$urw"
-  show metrix NimbusRoman-Regular -V nimbussc nimbus
-  ls -l nimbus.tfm nimbussc.vpl
-  echo "# The start of nimbussc.vpl (turn it into a virtual font with vptovf):"
+  show metrix NimbusRoman-Regular -V nimbussc -F nimbus
+  ls -l nimbus.tfm nimbussc.vpl nimbussc.vf nimbussc.tfm
+  echo "# The start of nimbussc.vpl, the text of what nimbussc.vf and nimbussc.tfm hold:"
   sed -n '1,12p' nimbussc.vpl
+  printf '%s\n' '# TeX loads nimbussc.tfm (\font\sc=nimbussc); the DVI driver draws each character' \
+    '# as nimbussc.vf says, from nimbus.tfm, which the map line names as the PostScript font.' \
+    '# Put the TFM files along TFMFONTS, the VF file along VFFONTS, the map line in the map.'
 fi

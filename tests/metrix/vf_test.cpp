@@ -2,6 +2,7 @@
 // tests' own strict readers and compared with what the VPL file of the same run says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -179,6 +180,28 @@ const metrix_out_test::tfm_char *char_of(const tfm_file &tfm, int code) {
     return ch.width_index != 0 ? &ch : nullptr;
 }
 
+// A merged table stands for the values of its characters: each entry lies between the least
+// and the greatest value merged into it, and the groups do not overlap.
+void expect_merged(const char *what, const std::vector<int32_t> &table,
+                   const std::vector<std::pair<int, int32_t>> &index_and_value) {
+    std::map<int, std::pair<int32_t, int32_t>> groups;  // index to least and greatest value
+    for (auto [index, value] : index_and_value) {
+        auto [at, added] = groups.try_emplace(index, value, value);
+        at->second = {std::min(at->second.first, value), std::max(at->second.second, value)};
+    }
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (auto [index, range] : groups) {
+        int32_t entry = table[size_t(index)];
+        EXPECT_TRUE(range.first <= entry && entry <= range.second)
+            << what << " entry " << entry << " stands for " << range.first << ".." << range.second;
+        ranges.push_back(range);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        EXPECT_LT(ranges[i - 1].second, ranges[i].first) << what << " groups overlap";
+    }
+}
+
 // Everything the VF file and its TFM file say against the VPL file and the raw TFM file.
 void expect_agreement(const outputs &o) {
     const vpl_reading &vpl = o.vpl;
@@ -195,15 +218,13 @@ void expect_agreement(const outputs &o) {
         EXPECT_EQ(def.design_size, o.raw.design_size());
         EXPECT_EQ(def.at, uint32_t(vpl.font_at.at(number)));
     }
-    bool exact_heights = o.tfm.counts.nh < 16 && o.tfm.counts.nd < 16;
+    std::vector<std::pair<int, int32_t>> heights, depths;
     for (const auto &[code, ch] : vpl.chars) {
         const metrix_out_test::tfm_char *info = char_of(o.tfm, code);
         ASSERT_NE(info, nullptr) << "code " << code;
         EXPECT_EQ(o.tfm.widths[size_t(info->width_index)], ch.width) << "code " << code;
-        if (exact_heights) {
-            EXPECT_EQ(o.tfm.heights[size_t(info->height_index)], ch.height) << "code " << code;
-            EXPECT_EQ(o.tfm.depths[size_t(info->depth_index)], ch.depth) << "code " << code;
-        }
+        heights.emplace_back(info->height_index, ch.height);
+        depths.emplace_back(info->depth_index, ch.depth);
         EXPECT_EQ(o.tfm.italics[size_t(info->italic_index)], ch.italic) << "code " << code;
         ASSERT_TRUE(o.vf.packets.count(code)) << "code " << code;
         const metrix_out_test::vf_packet &p = o.vf.packets.at(code);
@@ -221,6 +242,8 @@ void expect_agreement(const outputs &o) {
         EXPECT_EQ(*program, expected) << "program of code " << code;
     }
     EXPECT_EQ(o.vf.packets.size(), vpl.chars.size());
+    expect_merged("height", o.tfm.heights, heights);
+    expect_merged("depth", o.tfm.depths, depths);
     EXPECT_EQ(metrix_out_test::right_boundary_of(o.tfm), vpl.boundary_char);
     std::string error;
     std::optional<lines> boundary = metrix_out_test::boundary_program_of(o.tfm, error);
@@ -371,6 +394,7 @@ TEST_F(VirtualFontRun, ProgramsBeyondInstruction255StartIndirectly) {
     ASSERT_EQ(run({"kerns", "-v", "k", "-F"}).status, 0);
     outputs o = read_outputs(dir, "kerns", "k");
     ASSERT_GT(o.tfm.counts.nl, 600);
+    EXPECT_EQ(o.tfm.counts.nh, 16);  // 26 heights merged
     int indirect = 0;
     for (int code = 'A'; code <= 'Z'; ++code) {
         const metrix_out_test::tfm_char *ch = char_of(o.tfm, code);
