@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (setenv(name.c_str(), std::string(lines[i].substr(equals + 1)).c_str(), 1) == 0)
             set.push_back(name);
     }
-    (void)trove::trv_expand_path(lines.back());
-    (void)trove::trv_expand_name(lines.back());
+    fuzz::run_library([&] {
+        (void)trove::trv_expand_path(lines.back());
+        (void)trove::trv_expand_name(lines.back());
+    });
     for (const std::string &name : set)
         unsetenv(name.c_str());
     return 0;

@@ -25,7 +25,11 @@ done
 failed=0
 for t in $targets; do
   status=0
-  wait "$(cat "$build/fuzz-logs/$t.pid")" || status=$?
+  pid=$(cat "$build/fuzz-logs/$t.pid")
+  wait "$pid" || status=$?
+  # A target that stopped at a finding left its block and its tree in memory behind.
+  rm -rf "/dev/shm/trove-fuzz-$pid" /dev/shm/trove_fuzz_"$pid"* \
+    "${XDG_RUNTIME_DIR:-/nonexistent}"/trove_fuzz_"$pid"*
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-logs/$t.log")
   if [ "$status" -eq 0 ]; then
     echo "fuzz $t: ${runs:-?} runs in ${seconds} s, nothing found"

@@ -139,4 +139,9 @@ std::optional<std::string> trv_cnf_value(std::string_view name) {
     return first_value(plain);
 }
 
+void trv_cnf_forget() {
+    cnf_loaded = false;
+    cnf_table = hash_table{};
+}
+
 }  // namespace trove

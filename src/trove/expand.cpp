@@ -32,6 +32,19 @@ void mark_expanding(std::string_view name, bool flag) {
     expanding_marks.push_back({std::string(name), flag});
 }
 
+/// Marks a name for the life of the object, so that the mark goes however the expansion
+/// ends (a caller may unwind from a fatal error and go on).
+class expanding_scope {
+  public:
+    explicit expanding_scope(std::string_view name) : name_(name) { mark_expanding(name_, true); }
+    ~expanding_scope() { mark_expanding(name_, false); }
+    expanding_scope(const expanding_scope &) = delete;
+    expanding_scope &operator=(const expanding_scope &) = delete;
+
+  private:
+    std::string_view name_;
+};
+
 bool is_expanding(std::string_view name) {
     for (const auto &mark : expanding_marks) {
         if (mark.name == name) {
@@ -76,9 +89,11 @@ void expand_one_variable(const std::string &name, std::string &out) {
     if (!value) {
         return;
     }
-    mark_expanding(name, true);
-    const std::string expansion = trv_expand_variables(*value);
-    mark_expanding(name, false);
+    std::string expansion;
+    {
+        const expanding_scope scope(name);
+        expansion = trv_expand_variables(*value);
+    }
     expansion_produces(expansion.size());
     out += expansion;
 }

@@ -32,10 +32,12 @@ expansion_step::expansion_step(std::string_view text) {
         expansion.produced = 0;
         expansion.shown = shown_text(text);
     }
-    if (++expansion.depth > deepest_expansion) {
+    // Counted only once past the check: a step whose construction fails is never destroyed.
+    if (expansion.depth >= deepest_expansion) {
         trv_fatal("%s: Expansion nested more than %d deep", expansion.shown.c_str(),
                   deepest_expansion);
     }
+    ++expansion.depth;
 }
 
 expansion_step::~expansion_step() {

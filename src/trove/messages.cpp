@@ -10,6 +10,7 @@ namespace trove {
 uint32_t trv_debug = 0;
 std::string trv_invocation_name;
 std::string trv_program_name;
+void (*trv_fatal_hook)() = nullptr;
 
 void trv_fatal(const char *format, ...) {
     std::fprintf(stderr, "%s: fatal: ", trv_invocation_name.c_str());
@@ -18,6 +19,8 @@ void trv_fatal(const char *format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputs(".\n", stderr);
+    if (trv_fatal_hook != nullptr)
+        trv_fatal_hook();
     std::exit(1);
 }
 

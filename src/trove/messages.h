@@ -22,6 +22,10 @@ inline bool trv_debugging(uint32_t flag) {
 
 /// "<invocation>: fatal: " + text + ".\n" on stderr, exit status 1.
 [[noreturn]] void trv_fatal(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
+/// When set, runs after a fatal message in place of ending the program and must not return:
+/// a caller that hands the library many inputs in one process (a fuzz target) unwinds to
+/// itself.
+extern void (*trv_fatal_hook)();
 /// "warning: " + text + ".\n" on stderr, flushed; the program goes on.
 void trv_warning(const char *format, ...) TRV_PRINTF_FORMAT(1, 2);
 /// "trvdebug:" + text on stderr, flushed; callers test the debug bit first.

@@ -24,6 +24,8 @@ void skip_line_feed(std::FILE *f) {
     const int error = errno;
     std::fprintf(stderr, "%s: %s: %s\n", trv_invocation_name.c_str(), filename,
                  std::strerror(error));
+    if (trv_fatal_hook != nullptr)
+        trv_fatal_hook();
     std::exit(1);
 }
 

@@ -14,6 +14,7 @@
 #include "scoped.h"
 #include "trove/expand.h"
 #include "trove/init.h"
+#include "trove/messages.h"
 #include "trove/trove.h"
 
 namespace {
@@ -197,6 +198,56 @@ TEST_F(ExpandTest, CWrappersReturnMallocedCopies) {
     EXPECT_STREQ(path, "p/x;q/x");
     std::free(variables);
     std::free(path);
+}
+
+/// Makes the library's fatal errors throw for the life of the object, as a caller that goes
+/// on after them (a fuzz target) has it.
+class fatal_errors_throw {
+  public:
+    struct stopped {};
+    fatal_errors_throw() {
+        trove::trv_fatal_hook = [] { throw stopped{}; };
+    }
+    ~fatal_errors_throw() { trove::trv_fatal_hook = nullptr; }
+};
+
+// An expansion stopped by a fatal error leaves nothing behind for the next one: no variable
+// stays marked as being expanded, and the nesting and the size count start afresh.
+TEST_F(ExpandTest, AnExpansionStoppedByAFatalErrorLeavesNoTraceForTheNext) {
+    const std::string deep = std::string(1001, '{') + std::string(1001, '}');
+    struct stopped_case {
+        const char *what;
+        env_list env;
+        std::string input;
+    };
+    const std::vector<stopped_case> cases = {
+        {"nested too deep", {}, deep},
+        {"too long while variables are being expanded",
+         {{"A", "$B"},
+          {"B", "$C$C$C$C$C$C$C$C"},
+          {"C", "$D$D$D$D$D$D$D$D"},
+          {"D", "$E$E$E$E$E$E$E$E"},
+          {"E", std::string(4096, 'x')}},
+         "$A"},
+    };
+    const std::string long_text(700000, 'y');
+    for (const stopped_case &c : cases) {
+        fatal_errors_throw fatal;
+        {
+            case_env env(c.env);
+            stderr_of([&] {
+                EXPECT_THROW(trove::trv_expand_path(c.input), fatal_errors_throw::stopped)
+                    << c.what;
+            });
+        }
+        case_env env({{"A", "$B"}, {"B", "b"}, {"L", long_text}});
+        std::string result;
+        EXPECT_EQ(stderr_of([&] { result = trove::trv_expand_variables("$A"); }), "") << c.what;
+        EXPECT_EQ(result, "b") << c.what;
+        // Two expansions that fit the bound each, but not together.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(trove::trv_expand_variables("$L"), long_text) << c.what;
+    }
 }
 
 // The configuration table ignores case while the loop marks do not, so a value that names
