@@ -1,25 +1,29 @@
 #!/bin/sh
 # ls-R databases at scale, whole processes in the same run:
-#  - trove mkdb against find on a tree of 250,000 files;
+#  - trove mkdb against find on a tree of 250,000 files (reported);
 #  - the first process (reads texmf.cnf and the 250,000-entry ls-R into a new block) against
-#    a Python script that reads the same ls-R into a dict and looks the name up: at most 1/3;
+#    a Python script that reads the same ls-R into a dict and looks the name up: at most 1/5;
+#    and against a plain C++ program that reads it into a hash table: at most 1.2 times;
 #  - with the block held by another process, trove find NAME against plocate NAME on a
-#    private plocate database of the same tree: no slower;
-#  - an ls-R of 1,000,000 entries, which grows the block several times, read and answered.
+#    private plocate database of the same tree: at most 0.5 times;
+#  - an ls-R of 1,000,000 entries, which grows the block several times, read and answered;
+#    with its block held, a lookup there takes at most 1.3 times one at 250,000 entries.
 # Usage: bench/db_scale.sh BUILD_DIR   (needs hyperfine, plocate, python3)
 set -eu
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 trove="$build/bin/trove"
 holder="$build/bin/trove-block-holder"
+loader="$build/bin/bench_ls_r_loader"
 for p in hyperfine plocate updatedb python3; do
   command -v $p >/dev/null || { echo "$0: needs $p" >&2; exit 2; }
 done
+[ -x "$trove" ] && [ -x "$holder" ] && [ -x "$loader" ] || { echo "$0: build $build first" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-db-bench.XXXXXX")
-holder_pid=
+holders=
 cleanup() {
-  exec 3>&- 2>/dev/null || true
-  [ -z "$holder_pid" ] || wait "$holder_pid" 2>/dev/null || true
+  exec 3>&- 4>&- 2>/dev/null || true
+  for pid in $holders; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -30,10 +34,17 @@ compare() {  # compare LABEL JSON LIMIT: fails when first/second exceeds LIMIT
     printf "%s: %.2f ms against %.2f ms, ratio %.2f (limit %.2f)\n", l, a*1e3, b*1e3, a/b, lim
     exit !(a / b <= lim) }'
 }
+# hold FD NAME: starts a block holder on the current TEXMFCNF, kept until FD is closed.
+hold() {
+  mkfifo "$work/hold$1"
+  eval "TROVE_SHM_NAME=$2 \"\$holder\" <\"\$work/hold$1\" >\"\$work/ready$1\" & exec $1>\"\$work/hold$1\""
+  holders="$holders $!"
+  until [ -s "$work/ready$1" ]; do sleep 0.05; done
+}
 
 tree="$work/tree"
 python3 "$here/db_tree.py" "$tree" 250000
-mkdir -p "$work/cnf"
+mkdir -p "$work/cnf" "$work/cnf-big"
 printf 'TEXMFDBS = %s\nTFMFONTS = %s//\n' "$tree" "$tree" >"$work/cnf/texmf.cnf"
 export TEXMFCNF="$work/cnf"
 name=f2499_42.tfm
@@ -47,38 +58,42 @@ echo "  ls-R: $(wc -l <"$tree/ls-R") lines"
 # Without a holder every run is a first process: the block goes with its last holder.
 export TROVE_SHM_NAME="trove-bench-db-$$"
 hyperfine -N --warmup 2 --runs 20 --export-json "$work/first.json" \
-  "$trove find $name" "python3 $here/db_lookup.py $tree/ls-R $name" >/dev/null 2>&1
-compare "first process vs Python dict" "$work/first.json" 0.3334 || failed=1
+  "$trove find $name" "python3 $here/db_lookup.py $tree/ls-R $name" \
+  "$loader $tree/ls-R $name" >/dev/null 2>&1
+python3 - "$work/first.json" <<'PY' || failed=1
+import json, sys
+r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
+ok = True
+for label, other, limit in (("Python dict", r[1], 0.2), ("plain C++ loader", r[2], 1.2)):
+    q = r[0] / other
+    print("first process vs %s: %.2f ms against %.2f ms, ratio %.2f (limit %.2f)"
+          % (label, r[0] * 1e3, other * 1e3, q, limit))
+    ok = ok and q <= limit
+sys.exit(0 if ok else 1)
+PY
 
 updatedb -l 0 -U "$tree" -o "$work/plocate.db"
-mkfifo "$work/hold"
-"$holder" <"$work/hold" >"$work/ready" &
-holder_pid=$!
-exec 3>"$work/hold"
-until [ -s "$work/ready" ]; do sleep 0.05; done
+hold 3 "$TROVE_SHM_NAME"
 hyperfine -N --warmup 50 --runs 500 --export-json "$work/held.json" \
   "$trove find $name" "plocate -d $work/plocate.db $name" >/dev/null 2>&1
-compare "held block: trove find vs plocate" "$work/held.json" 1.0 || failed=1
-exec 3>&-
-wait "$holder_pid"
-holder_pid=
+compare "held block: trove find vs plocate" "$work/held.json" 0.5 || failed=1
 
 big="$work/big"
 mkdir -p "$big/fonts/d099/s09999"
 python3 "$here/db_tree.py" --ls-r "$big/ls-R" 1000000
 touch "$big/fonts/d099/s09999/f9999_98.tfm"
-printf 'TEXMFDBS = %s\nTFMFONTS = %s//\n' "$big" "$big" >"$work/cnf/texmf.cnf"
-export TROVE_SHM_NAME="trove-bench-db-big-$$"
+printf 'TEXMFDBS = %s\nTFMFONTS = %s//\n' "$big" "$big" >"$work/cnf-big/texmf.cnf"
+big_block="trove-bench-db-big-$$"
 start=$(date +%s%N)
-found=$("$trove" find f9999_98.tfm)
+found=$(TEXMFCNF="$work/cnf-big" TROVE_SHM_NAME=$big_block "$trove" find f9999_98.tfm)
 end=$(date +%s%N)
 [ "$found" = "$big/fonts/d099/s09999/f9999_98.tfm" ] || { echo "1,000,000 entries: wrong answer: $found" >&2; failed=1; }
-mkfifo "$work/hold2"
-"$holder" <"$work/hold2" >"$work/ready2" &
-holder_pid=$!
-exec 3>"$work/hold2"
-until [ -s "$work/ready2" ]; do sleep 0.05; done
-"$trove" status | grep -E 'size|TRV_HASH_DB ' | sed 's/^/  /'
-exec 3>&-
 echo "1,000,000 entries: first process $(( (end - start) / 1000000 )) ms"
+TEXMFCNF="$work/cnf-big" hold 4 "$big_block"
+TEXMFCNF="$work/cnf-big" TROVE_SHM_NAME=$big_block "$trove" status | grep -E 'size|TRV_HASH_DB ' | sed 's/^/  /'
+# Both blocks held: one lookup process in each, in the same run.
+hyperfine -N --warmup 50 --runs 500 --export-json "$work/scale.json" \
+  "env TEXMFCNF=$work/cnf-big TROVE_SHM_NAME=$big_block $trove find f9999_98.tfm" \
+  "env TEXMFCNF=$work/cnf TROVE_SHM_NAME=$TROVE_SHM_NAME $trove find $name" >/dev/null 2>&1
+compare "held blocks: lookup at 1,000,000 entries vs at 250,000" "$work/scale.json" 1.3 || failed=1
 exit $failed

@@ -2,7 +2,7 @@
 # The converter on synthetic AFM files of three sizes (600 glyphs / 2,000 kern pairs,
 # 3,000 / 30,000 and 20,000 / 300,000), as whole processes:
 #   - time must grow in proportion to the input (medium to large within twice linear);
-#   - the largest must convert with -V at least 20 times faster than fontTools' afmLib
+#   - the largest must convert with -V at least 30 times faster than fontTools' afmLib
 #     merely parses it, in the same run;
 #   - peak memory must stay under 4 times the AFM file's size plus 16 MiB.
 # Usage: bench/metrix_scale.sh BUILD_DIR   (needs python3-fonttools and time, see
@@ -63,10 +63,10 @@ if growth > 2.0:
 parse = best(["/usr/bin/python3", "-c",
               "import sys\nfrom fontTools import afmLib\nafmLib.AFM(sys.argv[1])",
               os.path.join(work, "large.afm")])
-print("large: afmLib parse %.1f ms, metrix -V %.1f ms: %.1fx faster (at least 20x wanted)"
+print("large: afmLib parse %.1f ms, metrix -V %.1f ms: %.1fx faster (at least 30x wanted)"
       % (parse * 1e3, lt * 1e3, parse / lt))
-if parse / lt < 20:
-    print("  FAIL: less than 20x faster than afmLib")
+if parse / lt < 30:
+    print("  FAIL: less than 30x faster than afmLib")
     ok = False
 sys.exit(0 if ok else 1)
 PY

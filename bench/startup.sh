@@ -1,20 +1,26 @@
 #!/bin/sh
-# Start-up cost: with the shared block already held by another process, a whole
-# `trove var TEXMF` process may cost at most twice a `/bin/true` process.
+# Start-up cost of whole processes against a `/bin/true` process, in the same rounds:
+#  - `trove var TEXMF` with no process holding the shared block, so that the run creates it,
+#    reads texmf.cnf and removes the block at its end: at most 3 times /bin/true;
+#  - `metrix --version`, which needs no table and so makes no block: at most 2 times;
+#  - `trove var TEXMF` while another process holds the block: at most 2 times.
 # Usage: bench/startup.sh BUILD_DIR   (e.g. build/release; needs hyperfine for exact figures)
 set -eu
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 trove="$build/bin/trove"
+metrix="$build/bin/metrix"
 holder="$build/bin/trove-block-holder"
-[ -x "$trove" ] && [ -x "$holder" ] || { echo "$0: build $build first" >&2; exit 2; }
+[ -x "$trove" ] && [ -x "$metrix" ] && [ -x "$holder" ] || { echo "$0: build $build first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-startup.XXXXXX")
-export TROVE_SHM_NAME="trove-bench-startup-$$"
-# TEXMF comes from the shared table, filled by the holder from the example texmf.cnf.
+held_name="trove-bench-startup-held-$$"
+alone_name="trove-bench-startup-alone-$$"
+# TEXMF comes from the shared table, filled from the example texmf.cnf. The holder keeps a
+# block of one name; the runs without a holder use another, which nothing holds.
 export TEXMFCNF="$here/../examples/texmf/forge"
 mkfifo "$work/hold"
-"$holder" <"$work/hold" >"$work/ready" &
+TROVE_SHM_NAME=$held_name "$holder" <"$work/hold" >"$work/ready" &
 holder_pid=$!
 exec 3>"$work/hold"
 cleanup() { exec 3>&-; wait "$holder_pid" 2>/dev/null || true; rm -rf "$work"; }
@@ -25,36 +31,37 @@ until [ -s "$work/ready" ]; do
   [ $tries -le 100 ] || { echo "$0: the holder did not start" >&2; exit 1; }
   sleep 0.05
 done
-"$trove" var TEXMF >/dev/null
+[ -n "$(TROVE_SHM_NAME=$alone_name "$trove" var TEXMF)" ] ||
+  { echo "$0: trove var TEXMF gives nothing" >&2; exit 1; }
 
-if command -v hyperfine >/dev/null; then
-  # Several short rounds, each timing both programs, judged on the median of the rounds'
-  # ratios of medians: a busy machine's load moves between rounds more than within one.
-  for round in 1 2 3 4 5; do
-    hyperfine -N --warmup 50 --runs 400 --export-json "$work/round$round.json" \
-      /bin/true "$trove var TEXMF" >/dev/null 2>&1
-  done
-  ratio=$(python3 -c 'import json,sys,statistics as st
-rounds=[json.load(open(f))["results"] for f in sys.argv[1:]]
-t=st.median(r[0]["median"] for r in rounds)
-v=st.median(r[1]["median"] for r in rounds)
-q=st.median(r[1]["median"]/r[0]["median"] for r in rounds)
-print("true %.3f ms, trove var TEXMF %.3f ms (medians of 5 rounds of 400 runs), ratio %.2f" % (t*1e3, v*1e3, q))
-print("%.2f" % q, file=sys.stderr)' "$work"/round*.json 2>"$work/ratio")
-else
-  runs=2000
-  time_of() {
-    start=$(date +%s%N)
-    i=0
-    while [ $i -lt $runs ]; do "$@" >/dev/null; i=$((i + 1)); done
-    echo $(( $(date +%s%N) - start ))
-  }
-  t=$(time_of /bin/true)
-  v=$(time_of "$trove" var TEXMF)
-  ratio=$(awk -v t="$t" -v v="$v" -v n=$runs 'BEGIN {
-    printf "true %.3f ms, trove var TEXMF %.3f ms, ratio %.2f (shell loop; install hyperfine)\n",
-      t / n / 1e6, v / n / 1e6, v / t }')
-  awk -v t="$t" -v v="$v" 'BEGIN { printf "%.2f\n", v / t }' >"$work/ratio"
+if ! command -v hyperfine >/dev/null; then
+  echo "$0: needs hyperfine (scripts/deps lists it)" >&2
+  exit 2
 fi
-echo "startup: $ratio"
-awk '{ exit !($1 <= 2.0) }' "$work/ratio" || { echo "startup: more than 2x /bin/true" >&2; exit 1; }
+# Several short rounds, each timing /bin/true beside every case, judged on the median of the
+# rounds' ratios of medians: a busy machine's load moves between rounds more than within one.
+time_case() {  # time_case CASE BLOCK_NAME COMMAND
+  TROVE_SHM_NAME=$2 hyperfine -N --warmup 50 --runs 300 \
+    --export-json "$work/$1.round$round.json" /bin/true "$3" >/dev/null 2>&1
+}
+for round in 1 2 3 4 5; do
+  time_case alone "$alone_name" "$trove var TEXMF"
+  time_case version "$alone_name" "$metrix --version"
+  time_case held "$held_name" "$trove var TEXMF"
+done
+python3 - "$work" <<'PY'
+import glob, json, statistics as st, sys
+cases = [("alone", "trove var TEXMF, no holder", 3.0), ("version", "metrix --version", 2.0),
+         ("held", "trove var TEXMF, block held", 2.0)]
+ok = True
+for case, name, limit in cases:
+    rounds = [json.load(open(f))["results"] for f in sorted(glob.glob(sys.argv[1] + "/" + case + ".round*.json"))]
+    base = st.median(r[0]["median"] for r in rounds)
+    t = st.median(r[1]["median"] for r in rounds)
+    q = st.median(r[1]["median"] / r[0]["median"] for r in rounds)
+    verdict = "ok" if q <= limit else "FAIL"
+    print("startup: %-28s %.3f ms against /bin/true %.3f ms, ratio %.2f (limit %.1f) %s"
+          % (name, t * 1e3, base * 1e3, q, limit, verdict))
+    ok = ok and q <= limit
+sys.exit(0 if ok else 1)
+PY

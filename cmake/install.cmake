@@ -4,12 +4,16 @@ include(CMakePackageConfigHelpers)
 
 set_target_properties(libtrove PROPERTIES EXPORT_NAME trove)
 # The programs find libtrove relative to themselves, so that an install into any prefix
-# runs without LD_LIBRARY_PATH, whatever prefix the build was configured for.
+# runs without LD_LIBRARY_PATH, whatever prefix the build was configured for. The build tree
+# has the same layout, so the programs are built with that run path: a run path that install
+# rewrote in place would have to carry spare room, an empty element that makes every start
+# look for libraries in the current directory.
 set(installed_programs)
 foreach(program metrix trove_tool)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}"
+                                                BUILD_WITH_INSTALL_RPATH ON)
   endif()
 endforeach()
 

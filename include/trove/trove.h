@@ -84,7 +84,9 @@ enum trv_debug_flag {
 /* ---- start-up ---------------------------------------------------------------------- */
 
 /** Starts the library: debug switches, environment defaults, the executable's location,
-    the program names, the shared tables and the configuration.  Fatal errors exit. */
+    the program names.  The shared tables and the configuration follow at the first call
+    that needs them, so that a program which ends before any lookup (a help text, a usage
+    error) makes no shared block.  Fatal errors exit. */
 TRV_API void trv_initialize(const char *argv0, const char *program_name);
 
 /* ---- finding and opening files ----------------------------------------------------- */
@@ -142,7 +144,8 @@ typedef struct trv_block_status {
     trv_table_status tables[64];
 } trv_block_status;
 
-/** Fills *status with this user's shared block as this process sees it; 0 on success. */
+/** Fills *status with this user's shared block as this process sees it, attaching it and
+    loading the configuration first when start-up put that off; 0 on success. */
 TRV_API int trv_shared_block_status(trv_block_status *status);
 
 /* ---- databases --------------------------------------------------------------------- */

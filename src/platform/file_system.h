@@ -19,6 +19,8 @@ struct file_attributes {
     /// Identity of the object, to tell a directory met again through a symbolic link.
     uint64_t device = 0;
     uint64_t inode = 0;
+    /// Bytes in the file (0 for what is not a regular file).
+    uint64_t size = 0;
     /// The system's error number when the query failed.
     int error = 0;
 };

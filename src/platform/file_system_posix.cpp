@@ -48,6 +48,7 @@ fs_result posix_file_system::attributes(const std::string &name, file_attributes
     out.link_count = st.st_nlink;
     out.device = st.st_dev;
     out.inode = st.st_ino;
+    out.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     return fs_result::ok;
 }
 

@@ -24,7 +24,9 @@ struct shm_result {
 
 enum class lock_result { granted, abandoned, timed_out, failed };
 
-/// The system-wide name of a per-user object: "/" + base + "." + the effective user id.
+/// The name of a per-user object: "/" + base + "." + the effective user id, a system-wide
+/// name; or, where the user has a private runtime directory (XDG_RUNTIME_DIR, the user's own,
+/// mode 0700), the file of that name in it, where no other user can take the name.
 std::string user_object_name(const std::string &base);
 
 /// Removes a named object; 0 or the system error code (tests and the last holder).
@@ -82,10 +84,15 @@ class shared_mapping {
 
     /// Maps an existing object whole; not_found when there is none.
     shm_result open_existing(const std::string &name);
-    /// Creates a new, zero-filled object of `size` bytes (fails when the name exists).
+    /// Creates a new, zero-filled object of `size` bytes (fails when the name exists). Only
+    /// its first page is backed by memory yet: see reserve.
     shm_result create(const std::string &name, uint64_t size);
-    /// A zero-filled block that no other process sees.
+    /// A zero-filled block that no other process sees, backed as the shared one.
     shm_result create_private(uint64_t size);
+    /// Backs bytes [from, to) of the object with memory before they are first written, those
+    /// below `from` being backed already (storage handed out earlier, by any process). A
+    /// memory file system that is full fails here, never as a fault at the write.
+    shm_result reserve(uint64_t from, uint64_t to);
 
     /// Marks this process as a holder and tells whether it is the only one; false with
     /// errno set when the mark cannot be made.
@@ -110,12 +117,14 @@ class shared_mapping {
 
   private:
     shm_result map_whole(uint64_t size);
+    shm_result size_new_object(uint64_t size);
     /// A descriptor on POSIX, a handle on Windows; -1 when closed.
     std::intptr_t fd_ = -1;
     uint8_t *data_ = nullptr;
     uint64_t size_ = 0;
     /// The process that made the holder mark.
     int64_t holder_pid_ = 0;
+    uint64_t reserved_ = 0;  ///< bytes from the start known to be backed
 };
 
 }  // namespace trove::platform

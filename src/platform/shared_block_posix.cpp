@@ -8,7 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/shared_block.h"
 
@@ -17,6 +19,43 @@ namespace trove::platform {
 namespace {
 
 constexpr uint32_t lock_magic = 0x4c565254;  // "TRVL": set-up of the mutex is complete
+// The block's memory is reserved in steps of at least this much as its storage is handed out.
+constexpr uint64_t reserve_step = 65536;
+
+/// XDG_RUNTIME_DIR when it names a directory of this user's own that no one else may enter;
+/// empty otherwise.
+std::string private_runtime_dir() {
+    const char *dir = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (dir == nullptr || dir[0] != '/' || stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid() || (st.st_mode & 07777) != 0700) {
+        return {};
+    }
+    std::string name = dir;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    return name == "/" ? std::string() : name;
+}
+
+/// Objects in the private runtime directory are files there, named by their path; the others
+/// are named shared memory.
+bool is_file_name(const std::string &name) {
+    const std::string dir = private_runtime_dir();
+    return !dir.empty() && name.size() > dir.size() + 1 && name.compare(0, dir.size(), dir) == 0 &&
+           name[dir.size()] == '/';
+}
+
+int open_object(const std::string &name, int flags, mode_t mode) {
+    if (is_file_name(name)) {
+        return ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    return shm_open(name.c_str(), flags, mode);
+}
+
+int unlink_object(const std::string &name) {
+    return is_file_name(name) ? unlink(name.c_str()) : shm_unlink(name.c_str());
+}
 
 bool owned_by_user(int fd) {
     struct stat st {};
@@ -35,14 +74,14 @@ shm_result open_user_object(const std::string &name, bool may_create, int &fd, b
     created = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (may_create) {
-            fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            fd = open_object(name, O_RDWR | O_CREAT | O_EXCL, 0600);
             if (fd >= 0) {
                 created = true;
                 // The mode asked for is narrowed by the umask; the check wants exactly 0600.
                 if (fchmod(fd, 0600) != 0) {
                     int error = errno;
                     ::close(fd);
-                    shm_unlink(name.c_str());
+                    unlink_object(name);
                     return fail(shm_status::open_failed, error);
                 }
                 return {};
@@ -51,7 +90,7 @@ shm_result open_user_object(const std::string &name, bool may_create, int &fd, b
                 return fail(shm_status::open_failed, errno);
             }
         }
-        fd = shm_open(name.c_str(), O_RDWR, 0);
+        fd = open_object(name, O_RDWR, 0);
         if (fd >= 0) {
             if (owned_by_user(fd)) {
                 return {};
@@ -60,8 +99,9 @@ shm_result open_user_object(const std::string &name, bool may_create, int &fd, b
             fd = -1;
             return fail(shm_status::foreign, EPERM);
         }
-        if (errno == EACCES) {
-            return fail(shm_status::foreign, EACCES);
+        // A link planted under the name is someone else's doing as much as a foreign object.
+        if (errno == EACCES || errno == ELOOP) {
+            return fail(shm_status::foreign, errno);
         }
         if (errno != ENOENT) {
             return fail(shm_status::open_failed, errno);
@@ -89,11 +129,11 @@ timespec deadline_after(int timeout_ms) {
 }  // namespace
 
 std::string user_object_name(const std::string &base) {
-    return "/" + base + "." + std::to_string(geteuid());
+    return private_runtime_dir() + "/" + base + "." + std::to_string(geteuid());
 }
 
 int remove_named_object(const std::string &name) {
-    return shm_unlink(name.c_str()) == 0 ? 0 : errno;
+    return unlink_object(name) == 0 ? 0 : errno;
 }
 
 // ---- the lock -------------------------------------------------------------------------
@@ -230,12 +270,12 @@ bool shared_lock::retired() const {
 void shared_lock::retire(const std::string &name) {
     if (state_ != nullptr) {
         state_->retired = 1;
-        shm_unlink(name.c_str());
+        unlink_object(name);
     }
 }
 
 void shared_lock::drop_retired_name(const std::string &name) {
-    int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    int fd = open_object(name, O_RDONLY, 0);
     if (fd < 0) {
         return;
     }
@@ -243,7 +283,7 @@ void shared_lock::drop_retired_name(const std::string &name) {
     bool same = fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
     ::close(fd);
     if (same && retired()) {
-        shm_unlink(name.c_str());
+        unlink_object(name);
     }
 }
 
@@ -291,9 +331,19 @@ shm_result shared_mapping::open_existing(const std::string &name) {
     return size == 0 ? shm_result{} : map_whole(size);
 }
 
+/// Sizes a new object without reserving its memory, reserves what its header needs, and maps
+/// it whole: pages are reserved as the allocator reaches them (reserve).
+shm_result shared_mapping::size_new_object(uint64_t size) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        return fail(shm_status::open_failed, errno);
+    }
+    shm_result r = map_whole(size);
+    return r.status == shm_status::ok ? reserve(0, 1) : r;
+}
+
 shm_result shared_mapping::create(const std::string &name, uint64_t size) {
     close();
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    int fd = open_object(name, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         return fail(shm_status::open_failed, errno);
     }
@@ -303,17 +353,12 @@ shm_result shared_mapping::create(const std::string &name, uint64_t size) {
     if (rc == 0 && !mark_holder(alone)) {
         rc = errno;
     }
-    // Reserving the pages now turns a full memory file system into an error here rather
-    // than a bus error at the first write into the block.
-    if (rc == 0) {
-        rc = posix_fallocate(fd_, 0, static_cast<off_t>(size));
-    }
-    if (rc != 0) {
+    shm_result r = rc == 0 ? size_new_object(size) : fail(shm_status::open_failed, rc);
+    if (r.status != shm_status::ok) {
         close();
-        shm_unlink(name.c_str());
-        return fail(shm_status::open_failed, rc);
+        unlink_object(name);
     }
-    return map_whole(size);
+    return r;
 }
 
 shm_result shared_mapping::create_private(uint64_t size) {
@@ -322,13 +367,39 @@ shm_result shared_mapping::create_private(uint64_t size) {
     if (fd_ < 0) {
         return fail(shm_status::open_failed, errno);
     }
-    int rc = posix_fallocate(fd_, 0, static_cast<off_t>(size));
-    if (rc != 0) {
+    holder_pid_ = getpid();
+    shm_result r = size_new_object(size);
+    if (r.status != shm_status::ok) {
         close();
+    }
+    return r;
+}
+
+shm_result shared_mapping::reserve(uint64_t from, uint64_t to) {
+    if (to <= reserved_) {
+        return {};
+    }
+    if (to > size_) {
+        return fail(shm_status::open_failed, EINVAL);
+    }
+    // Reserving a page is a write into the memory file system: a full one fails here, where
+    // the caller can report it, instead of killing the process at its first write. A step
+    // ahead of the need keeps the calls few while the tables fill.
+    uint64_t start = std::max(reserved_, from - from % 4096);
+    uint64_t ahead = std::max(reserve_step, to / 4);
+    uint64_t end = std::min(size_, (to + ahead + reserve_step - 1) / reserve_step * reserve_step);
+    // Populating the pages for writing allocates them and maps them in one call, instead of
+    // a fault at each first write; it reports a failure where the write would have faulted.
+    // Kernels without it reserve them through the file.
+    int rc = madvise(data_ + start, end - start, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+    if (rc == EINVAL) {
+        rc = posix_fallocate(fd_, static_cast<off_t>(start), static_cast<off_t>(end - start));
+    }
+    if (rc != 0) {
         return fail(shm_status::open_failed, rc);
     }
-    holder_pid_ = getpid();
-    return map_whole(size);
+    reserved_ = end;
+    return {};
 }
 
 bool shared_mapping::mark_holder(bool &alone) {
@@ -348,9 +419,9 @@ bool shared_mapping::mark_holder(bool &alone) {
 }
 
 shm_result shared_mapping::grow(uint64_t new_size) {
-    int rc = posix_fallocate(fd_, 0, static_cast<off_t>(new_size));
-    if (rc != 0) {
-        return fail(shm_status::open_failed, rc);
+    // Only the size: the new storage is reserved as it is handed out.
+    if (object_size() < new_size && ftruncate(fd_, static_cast<off_t>(new_size)) != 0) {
+        return fail(shm_status::open_failed, errno);
     }
     return map_whole(new_size);
 }
@@ -381,6 +452,7 @@ int shared_mapping::close(bool &failed_unmap) {
     }
     fd_ = -1;
     holder_pid_ = 0;
+    reserved_ = 0;
     return error;
 }
 

@@ -300,6 +300,12 @@ shm_result shared_mapping::grow(uint64_t new_size) {
     return r.status == shm_status::map_failed ? fail(shm_status::open_failed, r.error) : r;
 }
 
+shm_result shared_mapping::reserve(uint64_t, uint64_t to) {
+    // The whole view is committed when it is mapped: the system has promised its pages, so a
+    // write never faults for want of one.
+    return to <= size_ ? shm_result{} : fail(shm_status::open_failed, ERROR_NOT_ENOUGH_MEMORY);
+}
+
 shm_result shared_mapping::remap(uint64_t size) {
     return map_whole(size);
 }

@@ -11,14 +11,14 @@ namespace trove {
 
 namespace {
 
-std::size_t skip_space(const std::string &s, std::size_t i) {
+std::size_t skip_space(std::string_view s, std::size_t i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
         ++i;
     }
     return i;
 }
 
-std::size_t skip_word(const std::string &s, std::size_t i) {
+std::size_t skip_word(std::string_view s, std::size_t i) {
     while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) {
         ++i;
     }
@@ -26,7 +26,7 @@ std::size_t skip_word(const std::string &s, std::size_t i) {
 }
 
 /// Inserts the alias of one line; true when the line defined one.
-bool insert_alias_line(hash_table table, const std::string &line) {
+bool insert_alias_line(hash_table table, std::string_view line) {
     if (line.empty() || line[0] == '%' || line[0] == '#') {
         return false;
     }
@@ -37,7 +37,7 @@ bool insert_alias_line(hash_table table, const std::string &line) {
         return false;
     }
     hash_insert(table, line.substr(alias_start),
-                std::string_view(line).substr(target_start, target_end - target_start));
+                line.substr(target_start, target_end - target_start));
     return true;
 }
 
@@ -49,7 +49,8 @@ bool read_alias_file(hash_table table, const std::string &file_name) {
         return false;
     }
     unsigned count = 0;
-    while (std::optional<std::string> line = read_text_line(file)) {
+    line_reader lines(file);
+    while (std::optional<std::string_view> line = read_text_line(lines)) {
         if (insert_alias_line(table, *line)) {
             ++count;
         }

@@ -48,19 +48,20 @@ size_t run_until(std::string_view line, size_t at, std::string_view stops) {
 
 /// The next logical line: backslash-continued lines joined. A continuation is tested before
 /// the appended text's trailing blanks are trimmed, which is why only the first is trimmed.
-std::optional<std::string> read_logical_line(std::FILE *file, const char *filename) {
-    auto line = read_text_line(file);
-    if (!line)
+std::optional<std::string> read_logical_line(line_reader &lines, const char *filename) {
+    auto first = read_text_line(lines);
+    if (!first)
         return std::nullopt;
-    trim_right(*line);
-    while (!line->empty() && line->back() == '\\') {
-        line->pop_back();
-        auto next = read_text_line(file);
+    std::string line(*first);
+    trim_right(line);
+    while (!line.empty() && line.back() == '\\') {
+        line.pop_back();
+        auto next = read_text_line(lines);
         if (!next) {
             trv_warning("%s: Last line ends with \\", filename);
             break;
         }
-        *line += *next;
+        line += *next;
     }
     return line;
 }
@@ -88,8 +89,11 @@ void cnf_parse_line(std::string_view line) {
 
 void read_cnf_file(const std::string &name) {
     std::FILE *file = xfopen(name.c_str(), "r");
-    while (auto line = read_logical_line(file, name.c_str()))
-        cnf_parse_line(*line);
+    {
+        line_reader lines(file);
+        while (auto line = read_logical_line(lines, name.c_str()))
+            cnf_parse_line(*line);
+    }
     xfclose(file, name.c_str());
 }
 
@@ -121,6 +125,9 @@ std::optional<std::string> first_value(const std::string &key) {
 
 std::optional<std::string> trv_cnf_value(std::string_view name) {
     TRV_ASSERT("cnf", !trv_program_name.empty());
+    // A start-up that put the block off attaches now, and loads the configuration while it
+    // holds the lock.
+    hash_memory_require();
     if (cnf_reading)
         return std::nullopt;
     if (!cnf_loaded) {

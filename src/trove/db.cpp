@@ -1,6 +1,9 @@
 // Loading the ls-R and aliases databases into the shared tables, once per shared block.
 #include "trove/db.h"
 
+#include <algorithm>
+
+#include "platform/file_system.h"
 #include "trove/db_internal.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
@@ -15,6 +18,15 @@ bool db_table_usable(hash_table table) {
 }
 
 namespace {
+
+bool is_prime(uint32_t n) {
+    for (uint32_t d = 3; d <= n / d; d += 2) {
+        if (n % d == 0) {
+            return false;
+        }
+    }
+    return n % 2 != 0;
+}
 
 /// Fills a new table from the files, unless the block has the table already (then false);
 /// a table into which no file could be read is marked unusable.
@@ -36,13 +48,41 @@ bool load_table(int number, uint32_t buckets, const std::vector<std::string> &fi
 
 }  // namespace
 
+uint32_t db_buckets_for(const std::vector<std::string> &files) {
+    // An ls-R line takes some 16 bytes on average, its directory lines included; the size of
+    // a block limits the array to far less than 2^26 buckets.
+    constexpr uint64_t bytes_per_line = 16;
+    constexpr uint64_t most = uint64_t{1} << 26;
+    uint64_t bytes = 0;
+    for (const std::string &file : files) {
+        platform::file_attributes attributes;
+        if (platform::current_file_system().attributes(file, attributes) ==
+            platform::fs_result::ok) {
+            bytes += attributes.size;
+        }
+    }
+    const uint64_t lines = std::min(bytes / bytes_per_line, most);
+    if (lines <= db_table_buckets) {
+        return db_table_buckets;
+    }
+    // A prime, as the fixed sizes are, so that every byte of a name counts in its bucket.
+    auto buckets = static_cast<uint32_t>(lines) | 1u;
+    while (!is_prime(buckets)) {
+        buckets += 2;
+    }
+    return buckets;
+}
+
 void trv_init_databases() {
     // A reused block has both tables: then not even the search for the files is made.
     if (hash_get_table(TRV_HASH_DB) && hash_get_table(TRV_HASH_ALIAS_DB)) {
         return;
     }
     const std::string path = trove::trv_init_format(TRV_FMT_DB);
-    if (load_table(TRV_HASH_DB, db_table_buckets, trv_search_all(path, "ls-R"), read_ls_r_file)) {
+    const std::vector<std::string> files = trv_search_all(path, "ls-R");
+    // Only a table this process creates is sized: a reused one keeps what it was made with.
+    const uint32_t buckets = hash_get_table(TRV_HASH_DB) ? 0 : db_buckets_for(files);
+    if (load_table(TRV_HASH_DB, buckets, files, read_ls_r_file)) {
         hash_save_strings(db_dir_list);
     }
     load_table(TRV_HASH_ALIAS_DB, alias_table_buckets, trv_search_all(path, "aliases"),

@@ -9,6 +9,7 @@
 
 namespace trove {
 
+/// The database table's buckets at the least; more for large ls-R files (db_buckets_for).
 constexpr uint32_t db_table_buckets = 15991;
 constexpr uint32_t alias_table_buckets = 1009;
 
@@ -24,6 +25,9 @@ bool read_alias_file(hash_table table, const std::string &file_name);
 /// Whether a file name recorded in a database lies in (or, through "//", below) the
 /// directories a path element names.
 bool match(std::string_view file, std::string_view element);
+/// Buckets for a database table that will hold the files' lines: about one for each line the
+/// files' size suggests, so that chains stay short, and never fewer than db_table_buckets.
+uint32_t db_buckets_for(const std::vector<std::string> &files);
 /// A table that exists and has its buckets.
 bool db_table_usable(hash_table table);
 

@@ -70,7 +70,7 @@ void include_file(hash_table table, const std::string &file_name, unsigned line_
 }
 
 void read_font_alias_line(hash_table table, const std::string &file_name, unsigned line_number,
-                          const std::string &line) {
+                          std::string_view line) {
     const std::string_view text = strip_comment(line);
     std::size_t pos = 0;
     const std::string_view first = next_word(text, pos);
@@ -92,7 +92,8 @@ void read_font_alias_file(hash_table table, const std::string &file_name) {
     std::FILE *file = xfopen(file_name.c_str(), "r");
     files_being_read.push_back(file_name);
     unsigned line_number = 0;
-    while (std::optional<std::string> line = read_text_line(file)) {
+    line_reader lines(file);
+    while (std::optional<std::string_view> line = read_text_line(lines)) {
         read_font_alias_line(table, file_name, ++line_number, *line);
     }
     files_being_read.pop_back();

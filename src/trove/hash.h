@@ -28,6 +28,12 @@ struct hash_table {
 
 void hash_memory_init();
 void hash_memory_init_done();
+/// Puts attaching off until an operation needs the block: `attach` runs once, at the first
+/// such operation (or hash_memory_require), and attaches, fills and ends the initialisation.
+/// So work that never reaches a table (a help text, a usage error) costs no block.
+void hash_memory_defer_init(void (*attach)());
+/// Runs the deferred attaching now, when one is pending.
+void hash_memory_require();
 bool hash_memory_lock(bool force);
 void hash_memory_unlock();
 uint32_t hash_memory_alloc(uint32_t bytes);

@@ -70,6 +70,11 @@ uint32_t hash_memory_alloc(uint32_t bytes) {
             memory_exhausted(end);
         }
     }
+    // Memory is reserved for storage only when it is handed out, so that a run pays for what
+    // it uses; a memory file system too full for it ends here, not in a fault at a write.
+    if (state().block.reserve(start, end).status != platform::shm_status::ok) {
+        memory_exhausted(end);
+    }
     store(field_first_free, static_cast<uint32_t>(end));
     state().total_allocated += bytes;
     return static_cast<uint32_t>(start);

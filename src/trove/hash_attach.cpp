@@ -25,10 +25,14 @@ std::string base_name(const char *fallback, const char *suffix) {
     return std::string(chosen) + suffix;
 }
 
-[[noreturn]] void refuse_foreign(const std::string &name) {
-    trv_fatal(
+/// An object under one of this user's names that is not the user's alone may be another
+/// user's doing: it is left alone, and this process goes on with tables of its own, as after
+/// a lock time-out, rather than letting anyone stop the user's every run.
+void warn_foreign(const std::string &name) {
+    trv_warning(
         "The shared memory object %s belongs to another user or is not private to you "
-        "(mode 0600); remove it, or set TROVE_SHM_NAME to another name",
+        "(mode 0600); this process keeps tables of its own. Set TROVE_SHM_NAME to another "
+        "name, or XDG_RUNTIME_DIR to a directory of yours with mode 0700",
         name.c_str());
 }
 
@@ -46,15 +50,18 @@ void register_cleanup() {
     }
 }
 
-void open_lock() {
+/// False when the lock's name is taken by an object that is not the user's alone.
+bool open_lock() {
     auto &s = state();
     platform::shm_result r = s.lock.open(s.lock_name);
     if (r.status == platform::shm_status::foreign) {
-        refuse_foreign(s.lock_name);
+        warn_foreign(s.lock_name);
+        return false;
     }
     if (r.status != platform::shm_status::ok) {
         trv_fatal("Can't CreateMutex() for shared memory locking (Error %d)!\n", r.error);
     }
+    return true;
 }
 
 /// Opens the lock and takes it. The lock met may be one that the last holder retired just
@@ -64,7 +71,9 @@ lock_outcome open_and_take_lock() {
     s.block_name = platform::user_object_name(base_name("trv_hash_memory", ""));
     s.lock_name = platform::user_object_name(base_name("trv_initialization", "_lock"));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        open_lock();
+        if (!open_lock()) {
+            return lock_outcome::refused;
+        }
         lock_outcome outcome = lock_block(true);
         if (!holds(outcome) || !s.lock.retired()) {
             return outcome;
@@ -103,7 +112,7 @@ void create_block() {
 
 /// Without the lock this process cannot share safely, so it keeps tables of its own.
 void attach_private() {
-    state().tails.clear();
+    forget_tails();
     auto &s = state();
     s.is_private = true;
     check_created(s.block.create_private(initial_block_size));
@@ -139,11 +148,14 @@ void reuse_block() {
 /// Two processes starting at once: the block is opened or created only while the lock is
 /// held, so the second one always finds the block of the first and reuses it.
 void attach_shared(bool rebuild) {
-    state().tails.clear();
+    forget_tails();
     auto &s = state();
     platform::shm_result r = s.block.open_existing(s.block_name);
     if (r.status == platform::shm_status::foreign) {
-        refuse_foreign(s.block_name);
+        warn_foreign(s.block_name);
+        s.lock.unlock_all();
+        attach_private();
+        return;
     }
     if (r.status == platform::shm_status::open_failed ||
         r.status == platform::shm_status::map_failed) {
@@ -190,6 +202,20 @@ void hash_memory_init() {
     attach_shared(outcome == lock_outcome::abandoned && !s.lock.block_ready());
 }
 
+void hash_memory_defer_init(void (*attach)()) {
+    state().deferred_init = attached() ? nullptr : attach;
+}
+
+void hash_memory_require() {
+    auto &s = state();
+    if (s.deferred_init != nullptr && !attached()) {
+        // Cleared first: the attaching itself reaches the tables.
+        void (*attach)() = s.deferred_init;
+        s.deferred_init = nullptr;
+        attach();
+    }
+}
+
 void hash_memory_init_done() {
     auto &s = state();
     if (attached() && !s.is_private) {
@@ -204,6 +230,7 @@ void hash_memory_init_done() {
 
 bool hash_memory_attach_existing() {
     auto &s = state();
+    hash_memory_require();
     if (attached()) {
         return true;
     }
@@ -213,7 +240,9 @@ bool hash_memory_attach_existing() {
     }
     platform::shm_result r = s.block.open_existing(s.block_name);
     if (r.status == platform::shm_status::foreign) {
-        refuse_foreign(s.block_name);
+        warn_foreign(s.block_name);
+        s.lock.unlock();
+        return false;
     }
     bool alone = true;
     bool found = r.status == platform::shm_status::ok && s.block.data() != nullptr &&

@@ -27,11 +27,11 @@ uintptr_t view_address() {
         state().block_name.c_str());
 }
 
-uint8_t *bytes_at(uint64_t offset, uint64_t length) {
+uint8_t *bytes_beyond_view(uint64_t offset, uint64_t length) {
     const auto &block = state().block;
     // The few reads made without the lock (a table's size, its descriptor) may reach into
     // storage that another process added since this one last looked.
-    if (block.data() != nullptr && offset + length > block.mapped_size()) {
+    if (block.data() != nullptr) {
         refresh_view();
     }
     if (block.data() == nullptr || offset + length > block.mapped_size()) {
@@ -40,20 +40,13 @@ uint8_t *bytes_at(uint64_t offset, uint64_t length) {
     return block.data() + offset;
 }
 
-// Storage is handed out back to back without alignment, so every field is read and written
-// byte by byte, in little-endian order on every processor.
-uint32_t load(uint32_t offset) {
-    const uint8_t *p = bytes_at(offset, 4);
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store(uint32_t offset, uint32_t value) {
-    uint8_t *p = bytes_at(offset, 4);
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
+void forget_tails() {
+    auto &s = state();
+    s.tails.clear();
+    s.last_tails = nullptr;
+    s.last_tails_buckets = 0;
+    s.last_value_table = -1;
+    s.last_value = 0;
 }
 
 std::string_view string_at(uint32_t offset) {

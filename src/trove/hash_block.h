@@ -44,9 +44,20 @@ struct hash_state {
     bool cleanup_registered = false;
     int lock_timeout_ms = 25000;
     uint64_t total_allocated = 0;  // hash_total_allocated
+    /// Attaches and fills the block at the first operation that needs it (see
+    /// hash_memory_defer_init); null once it ran.
+    void (*deferred_init)() = nullptr;
     /// The last entry this process linked into each bucket, by bucket array (see
     /// append_entry); forgotten whenever another block is attached.
     std::unordered_map<uint32_t, std::vector<uint32_t>> tails;
+    /// The entry of `tails` used last, and its bucket array: a database's load inserts into
+    /// one table hundreds of thousands of times. Reset with `tails`.
+    uint32_t last_tails_buckets = 0;
+    std::vector<uint32_t> *last_tails = nullptr;
+    /// The value this process stored last, and its table: a database gives the same
+    /// directory to every name of a block of lines, so they share one copy (see hash_insert).
+    int last_value_table = -1;
+    uint32_t last_value = 0;
     /// The descriptors of the tables this process is filling, by number: seen by this
     /// process alone until the fill ends and they are published.
     std::unordered_map<int, uint32_t> filling;
@@ -61,9 +72,35 @@ uintptr_t view_address();
 
 /// Maps the block again when another process grew it since this one last looked.
 void refresh_view();
-uint8_t *bytes_at(uint64_t offset, uint64_t length);
-uint32_t load(uint32_t offset);
-void store(uint32_t offset, uint32_t value);
+/// bytes_at for what lies beyond this process's view: remaps, or stops on a damaged block.
+uint8_t *bytes_beyond_view(uint64_t offset, uint64_t length);
+
+inline uint8_t *bytes_at(uint64_t offset, uint64_t length) {
+    const auto &block = state().block;
+    if (block.data() != nullptr && offset + length <= block.mapped_size()) {
+        return block.data() + offset;
+    }
+    return bytes_beyond_view(offset, length);
+}
+
+// Storage is handed out back to back without alignment, so every field is read and written
+// as bytes, in little-endian order on every processor.
+inline uint32_t load(uint32_t offset) {
+    const uint8_t *p = bytes_at(offset, 4);
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void store(uint32_t offset, uint32_t value) {
+    uint8_t *p = bytes_at(offset, 4);
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+/// Forgets the chain tails this process knew (another block is attached).
+void forget_tails();
 std::string_view string_at(uint32_t offset);
 uint32_t table_offset(int number);
 

@@ -7,6 +7,7 @@ namespace trove {
 using namespace hash_block;
 
 void hash_save_strings(const std::vector<std::string> &strings) {
+    hash_memory_require();
     if (!attached()) {
         trv_assertion_failed(module_name, "hash_bloc != NULL");
     }

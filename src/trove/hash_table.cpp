@@ -57,8 +57,18 @@ namespace {
 // would make loading a database quadratic. So the last entry this process linked is kept
 // per bucket; entries never move and are never removed, so it is still in the chain, and
 // only what other processes appended since is walked.
+std::vector<uint32_t> &tails_of(uint32_t buckets) {
+    auto &s = state();
+    if (s.last_tails == nullptr || s.last_tails_buckets != buckets) {
+        // Elements of an unordered_map stay where they are while others are added.
+        s.last_tails = &s.tails[buckets];
+        s.last_tails_buckets = buckets;
+    }
+    return *s.last_tails;
+}
+
 void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
-    std::vector<uint32_t> &tails = state().tails[view.buckets];
+    std::vector<uint32_t> &tails = tails_of(view.buckets);
     if (tails.size() != view.size) {
         tails.assign(view.size, 0);
     }
@@ -75,6 +85,7 @@ void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
 }  // namespace
 
 hash_table hash_get_table(int number) {
+    hash_memory_require();
     if (!attached()) {
         trv_assertion_failed(module_name, "hash_memory != NULL");
     }
@@ -112,6 +123,7 @@ void publish(int number, uint32_t descriptor) {
 }  // namespace
 
 hash_table hash_create(uint32_t buckets, int number) {
+    hash_memory_require();
     if (!attached()) {
         hash_memory_init();
     }
@@ -134,6 +146,7 @@ hash_table hash_create(uint32_t buckets, int number) {
 
 hash_table hash_create_filled(uint32_t buckets, int number,
                               const std::function<void(hash_table)> &fill) {
+    hash_memory_require();
     if (!attached()) {
         hash_memory_init();
     }
@@ -167,6 +180,19 @@ uint32_t hash_string(hash_table table, std::string_view key) {
     if (size == 0) {
         return 0;
     }
+    // Each step is h = (c + 2h) mod size. Below 2^31 - 255 buckets no step overflows 32 bits,
+    // so the remainder of the sum taken whole is the same, and one division does for a key
+    // instead of one a byte; the sum is reduced only before it could overflow.
+    if (size < (1u << 31) - 255) {
+        uint64_t sum = 0;
+        for (char c : key) {
+            sum = sum * 2 + ascii_upper(static_cast<unsigned char>(c));
+            if (sum >= (uint64_t{1} << 62)) {
+                sum %= size;
+            }
+        }
+        return static_cast<uint32_t>(sum % size);
+    }
     uint32_t h = 0;
     for (char c : key) {
         h = (ascii_upper(static_cast<unsigned char>(c)) + h + h) % size;
@@ -185,9 +211,26 @@ void hash_insert(hash_table table, std::string_view key, std::string_view value)
     if (!guard.held() || view.buckets == 0) {
         return;
     }
-    uint32_t entry = hash_memory_alloc(entry_size);
-    uint32_t key_copy = copy_string(key);
-    uint32_t value_copy = copy_string(value);
+    // The entry, then the key's copy, then the value's, back to back: one request to the
+    // allocator for the three. A value equal to the one stored last in the same table is not
+    // copied again: stored strings never change, and an entry names its value by offset.
+    auto &s = state();
+    const bool repeated =
+        s.last_value_table == table.number && s.last_value != 0 && string_at(s.last_value) == value;
+    const uint64_t key_size = key.size() + 1;
+    const uint64_t value_size = repeated ? 0 : value.size() + 1;
+    uint32_t entry = hash_memory_alloc(static_cast<uint32_t>(entry_size + key_size + value_size));
+    uint32_t key_copy = entry + entry_size;
+    uint32_t value_copy = repeated ? s.last_value : static_cast<uint32_t>(key_copy + key_size);
+    uint8_t *p = bytes_at(entry, entry_size + key_size + value_size);
+    std::memcpy(p + entry_size, key.data(), key.size());
+    p[entry_size + key.size()] = 0;
+    if (!repeated) {
+        std::memcpy(p + entry_size + key_size, value.data(), value.size());
+        p[entry_size + key_size + value.size()] = 0;
+    }
+    s.last_value_table = table.number;
+    s.last_value = value_copy;
     store(entry, key_copy);
     store(entry + 4, value_copy);
     store(entry + 8, 0);

@@ -85,6 +85,16 @@ void report_redirect_failure(platform::redirect_failure failure, const std::stri
     }
 }
 
+/// Attaches the shared block and holds its lock while the first configuration lookup fills
+/// a fresh block with the configuration and the databases (a reused one is found filled).
+/// It runs when the first operation needs a table, not at start-up: a run that never looks
+/// anything up (a help text, a usage error) makes no block.
+void attach_shared_tables() {
+    hash_memory_init();
+    (void)trv_cnf_value("$TEXMF");
+    hash_memory_init_done();
+}
+
 }  // namespace
 
 void trv_xputenv(const std::string &name, const std::string &value) {
@@ -197,10 +207,7 @@ void trv_initialize(const char *argv0, const char *program_name) {
     trv_redirect_debug_output();
     trv_locate_executable(argv0);
     trv_set_program_name(program_name);
-    hash_memory_init();
-    // Loads the configuration and the databases on a fresh block; finds them on a reused one.
-    (void)trv_cnf_value("$TEXMF");
-    hash_memory_init_done();
+    hash_memory_defer_init(attach_shared_tables);
 }
 
 }  // namespace trove

@@ -21,13 +21,13 @@ struct ls_r_counts {
     int hidden = 0;
 };
 
-bool is_directory_line(const std::string &line) {
+bool is_directory_line(std::string_view line) {
     return !line.empty() && line.back() == ':' && trv_is_absolute(line, true);
 }
 
 /// The directory a line names, relative lines taken from the database's top directory.
-std::string directory_of(const std::string &line, const std::string &top) {
-    std::string dir = line;
+std::string directory_of(std::string_view line, const std::string &top) {
+    std::string dir(line);
     dir.back() = '/';
     if (dir[0] == '.') {
         return top + dir.substr(dir.size() >= 2 ? 2 : dir.size());
@@ -65,7 +65,8 @@ bool read_ls_r_file(hash_table table, const std::string &file_name) {
     ls_r_counts counts;
     std::string current;
     bool have_current = false;
-    while (std::optional<std::string> line = read_text_line(file)) {
+    line_reader lines(file);
+    while (std::optional<std::string_view> line = read_text_line(lines)) {
         if (is_directory_line(*line)) {
             if (has_hidden_component(*line)) {
                 have_current = false;

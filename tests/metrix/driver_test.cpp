@@ -97,6 +97,26 @@ TEST_F(MetrixRun, HelpAndVersionAloneAreAnswered) {
     EXPECT_TRUE(dir.names().empty());
 }
 
+// Runs that end before looking any file up make no shared block, whose creation would cost
+// them more than all their work. With the block traced, a run that attached one says so.
+TEST_F(MetrixRun, HelpVersionAndUsageErrorsMakeNoBlock) {
+    std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
+    for (const names &args : {names{}, names{"--help"}, names{"--version"}, names{"basic", "-e"},
+                              names{"basic", "-v", "x.vpl", "-p"}}) {
+        child_result r = metrix_in_test::run_metrix(dir.root(), args,
+                                                    {{"AFMFONTS", path}, {"TROVE_DEBUG", "128"}});
+        EXPECT_EQ(r.status, args.size() == 1 ? 0 : 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.err.find("trvdebug:"), std::string::npos)
+            << testing::PrintToString(args) << "\n"
+            << r.err;
+    }
+    child_result converted = metrix_in_test::run_metrix(
+        dir.root(), {"basic"}, {{"AFMFONTS", path}, {"TROVE_DEBUG", "128"}});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.err.rfind("trvdebug:metrix: Start of hash tables initialisation.\n", 0), 0u)
+        << converted.err;
+}
+
 TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
     struct {
         names args;
@@ -115,9 +135,12 @@ TEST(MetrixRuns, ConversionsNameTheirOutputsAndPrintTheMapLine) {
         {{"basic", "-T", "my.enc"},
          "basic Example-Roman \" MyEncoding ReEncodeFont \" <my.enc\n",
          {"basic.tfm"}},
-        {{"basic", "-e", "1.5x"}, "basic Example-Roman \" 1.5x ExtendFont \"\n", {"basic.tfm"}},
         {{"basic", "-e", "0.01"}, "basic Example-Roman \" 0.01 ExtendFont \"\n", {"basic.tfm"}},
-        {{"basic", "-e", ""}, "basic Example-Roman \"  ExtendFont \"\n", {"basic.tfm"}},
+        // The printer gets the number the metrics were made with, without the blanks.
+        {{"basic", "-e", " 1.5\t"}, "basic Example-Roman \" 1.5 ExtendFont \"\n", {"basic.tfm"}},
+        {{"basic", "-e", "+2.", "-s", "1E-1"},
+         "basic Example-Roman \" 1E-1 SlantFont +2. ExtendFont \"\n",
+         {"basic.tfm"}},
         {{"basic", "-s", "-.1", "-e", "1.2"},
          "basic Example-Roman \" -.1 SlantFont 1.2 ExtendFont \"\n",
          {"basic.tfm"}},
@@ -191,6 +214,16 @@ TEST(MetrixFailures, CommandLineErrors) {
         {{"basic", "-e", "x2"}, "! Bad extension factor\n"},
         {{"basic", "-e", "1e999"}, "! Bad extension factor\n"},
         {{"basic", "-s", "slanted"}, "! Bad slant parameter\n"},
+        // Text that is no whole number would not reproduce the metrics at print time.
+        {{"basic", "-e", "1.5x"}, "! Bad extension factor\n"},
+        {{"basic", "-e", ""}, "! Bad extension factor\n"},
+        {{"basic", "-e", " "}, "! Bad extension factor\n"},
+        {{"basic", "-e", "1.5 2"}, "! Bad extension factor\n"},
+        {{"basic", "-e", "1e"}, "! Bad extension factor\n"},
+        {{"basic", "-s", "0x10"}, "! Bad slant parameter\n"},
+        {{"basic", "-s", "."}, "! Bad slant parameter\n"},
+        {{"basic", "-s", "8#17"}, "! Bad slant parameter\n"},
+        {{"basic", "-s", ""}, "! Bad slant parameter\n"},
         {{"basic", "-c", "0"}, "! Bad small caps height\n"},
         {{"basic", "-c", "none"}, "! Bad small caps height\n"},
         {{"basic", "-v", "no/such/dir/x"}, "! can't open vpl output file\n"},
@@ -275,6 +308,8 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
     std::string shm = "metrix_in_" + std::to_string(getpid());
     setenv("TROVE_SHM_NAME", shm.c_str(), 1);
     trv_initialize("metrix", "metrix");
+    trv_block_status held;
+    ASSERT_EQ(trv_shared_block_status(&held), 0);
     temp_tree fresh;
     ASSERT_EQ(run_in(fresh, {"basic", "-v", "out", "out"}).status, 0);
     auto tfm_size = static_cast<rlim_t>(fs::file_size(fresh.path("out.tfm")));

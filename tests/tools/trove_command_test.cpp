@@ -1,6 +1,7 @@
 // The trove command, run as a child process on a configuration of its own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -20,16 +21,25 @@ class command_tree : public test_support::temp_tree {
     command_tree() : temp_tree("trove-cmd") {}
 
     /// Runs trove with args; TEXMFCNF is cnf_dir below the tree, plus extra variables.
+    /// `wrapper`, when given, is a command that runs trove and its arguments after its own.
     run_result run(const std::vector<std::string> &args,
                    const std::vector<std::string> &extra_env = {},
-                   const std::string &cnf_dir = "cnf") const {
+                   const std::string &cnf_dir = "cnf",
+                   const std::vector<std::string> &wrapper = {}) const {
         // A name of this run alone, so that no block left by an earlier run is reused.
         const std::string block = test_support::unique_block_name("cmd");
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + root(),
                                         "TEXMFCNF=" + path(cnf_dir), "TROVE_SHM_NAME=" + block};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        auto result =
-            test_support::run_program(test_support::built_program("trove"), args, env, "", 30);
+        std::string program = test_support::built_program("trove");
+        std::vector<std::string> words = args;
+        if (!wrapper.empty()) {
+            words = std::vector<std::string>(wrapper.begin() + 1, wrapper.end());
+            words.push_back(program);
+            words.insert(words.end(), args.begin(), args.end());
+            program = wrapper.front();
+        }
+        auto result = test_support::run_program(program, words, env, "", 30);
         test_support::remove_blocks(block);
         return result;
     }
@@ -200,6 +210,103 @@ TEST_F(TroveCommand, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("trove [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.out;
+}
+
+// Work that looks nothing up makes no shared block: its creation is what such a run would
+// cost most. With the block traced, a run that attached one says so on standard error.
+TEST_F(TroveCommand, HelpVersionAndUsageErrorsMakeNoBlock) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"}, {"--version"},        {}, {"frob"}, {"--progname"}, {"var"}, {"find", "--all"},
+        {"path"},   {"expand", "-p", "x"}};
+    for (const auto &args : runs) {
+        auto result = tree_.run(args, {"TROVE_DEBUG=128"});
+        EXPECT_EQ(result.err.find("trvdebug:"), std::string::npos)
+            << testing::PrintToString(args) << "\n"
+            << result.err;
+    }
+    auto lookup = tree_.run({"var", "GREETING"}, {"TROVE_DEBUG=128"});
+    EXPECT_EQ(lookup.out, "hello\n");
+    EXPECT_EQ(lookup.err.rfind("trvdebug:trove: Start of hash tables initialisation.\n", 0), 0u)
+        << lookup.err;
+}
+
+/// An ls-R of `entries` file names in directories of 100, below the tree's "db".
+/// Every directory block also lists "common.tfm" first.
+std::string write_ls_r(const command_tree &tree, int entries) {
+    std::string text = ".:\n";
+    for (int i = 0; i < entries; ++i) {
+        if (i % 100 == 0) {
+            text += "\n./d" + std::to_string(i / 100) + ":\ncommon.tfm\n";
+        }
+        text += "file" + std::to_string(i) + ".tfm\n";
+    }
+    return tree.write("db/ls-R", text);
+}
+
+/// The buckets and entries `trove status` shows for the database table.
+std::pair<long, long> database_table(const std::string &status) {
+    std::smatch m;
+    if (!std::regex_search(status, m, std::regex("\n +1  TRV_HASH_DB +([0-9]+) +([0-9]+)\n"))) {
+        return {-1, -1};
+    }
+    return {std::stol(m[1]), std::stol(m[2])};
+}
+
+// The database table is sized for the ls-R it is made for, so that chains stay short at any
+// size: a small one keeps the usual 15991 buckets, a large one gets about a bucket an entry.
+// Answers and their order are the same either way.
+TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
+    tree_.write("cnf/texmf.cnf",
+                "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
+    for (const char *dir : {"d0", "d6", "d299"}) {
+        tree_.write(std::string("db/") + dir + "/common.tfm", "");
+    }
+    for (int entries : {700, 60000}) {
+        write_ls_r(tree_, entries);
+        auto status = tree_.run({"status"});
+        auto [buckets, count] = database_table(status.out);
+        const long lines = entries + entries / 100;
+        EXPECT_EQ(count, lines) << status.out;
+        if (entries < 15991) {
+            EXPECT_EQ(buckets, 15991);
+        } else {
+            EXPECT_GE(buckets, lines / 2) << status.out;
+            EXPECT_LE(buckets, lines * 2) << status.out;
+        }
+        auto found = tree_.run({"find", "--all", "common.tfm"});
+        std::string expected =
+            tree_.path("db/d0/common.tfm") + "\n" + tree_.path("db/d6/common.tfm") + "\n";
+        if (entries > 29900) {
+            expected += tree_.path("db/d299/common.tfm") + "\n";
+        }
+        EXPECT_EQ(found.out, expected);
+    }
+}
+
+// The block's memory is taken as its tables fill, not all at its creation: a memory file
+// system (here a private one of 256 KiB) that holds what a run stores serves it, and one that
+// fills up is reported, never met with a bus error at a write into the block.
+TEST_F(TroveCommand, ASmallMemoryFileSystemServesAndAFullOneIsReported) {
+    const std::string script =
+        "mount -t tmpfs -o size=256k tmpfs /dev/shm 2>/dev/null || exit 77\n"
+        "exec \"$@\"\n";
+    auto run_on_small_shm = [&](int entries) {
+        write_ls_r(tree_, entries);
+        tree_.write("db/d4/file499.tfm", "");
+        tree_.write("cnf/texmf.cnf",
+                    "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
+        return tree_.run({"find", "file499.tfm"}, {}, "cnf",
+                         {"unshare", "-m", "sh", "-c", script, "sh"});
+    };
+    auto fits = run_on_small_shm(500);
+    if (fits.status == 77 || fits.err.find("unshare: ") == 0) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.out, tree_.path("db/d4/file499.tfm") + "\n");
+    auto full = run_on_small_shm(40000);
+    EXPECT_EQ(full.status, 128 + SIGABRT) << full.err;
+    EXPECT_EQ(full.err.find("Memory exhausted: base = "), 0u) << full.err;
 }
 
 TEST_F(TroveCommand, StatusDescribesTheBlock) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "trove/elt_dirs.h"
+#include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
@@ -183,6 +184,8 @@ void start_library() {
         started_in = getpid();
         set_process_environment();
         trove::trv_initialize("search_test", "metrix");
+        // Attached and loaded now, so that the searches of a test meet a started library.
+        trove::hash_memory_require();
     }
     trove::trv_debug = 0;
     trove::trv_clear_element_cache();

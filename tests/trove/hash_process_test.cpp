@@ -92,7 +92,7 @@ const char *shm_trace_of_reuse =
     "trvdebug:helper: Releasing access to shared memory.\n"
     "trvdebug:Cleaned up global hash tables, 0 memory was allocated.\n";
 
-const char *abandoned_warning = "warning: Waiting to lock shared memory access abandoned!\n.\n";
+const char *abandoned_warning = "warning: Waiting to lock shared memory access abandoned!\n";
 
 class HashProcesses : public testing::Test {
   protected:
@@ -328,7 +328,7 @@ TEST_F(HashProcesses, ALockHeldTooLongTimesOutAndTheWaiterWorksAlone) {
     outcome waiter = run({"timeout", "200", "init", "ensure", "0", "k", "mine", "done", "lookup",
                           "0", "k", "status"});
     EXPECT_EQ(waiter.status, 0);
-    EXPECT_EQ(waiter.err, "warning: Timeout waiting to lock shared memory access!\n.\n");
+    EXPECT_EQ(waiter.err, "warning: Timeout waiting to lock shared memory access!\n");
     EXPECT_EQ(waiter.out, "loaded\nk=mine\nexists=1 created=1 size=8388608\n");
     release("a");
     EXPECT_EQ(stuck.finish().status, 0);
@@ -388,7 +388,7 @@ TEST_F(HashProcesses, AnotherUserCannotOpenTheBlockOrTheLock) {
     EXPECT_EQ(first.finish().status, 0);
 }
 
-TEST_F(HashProcesses, ABlockPlantedByAnotherUserIsRefused) {
+TEST_F(HashProcesses, ABlockPlantedByAnotherUserGivesAWarningAndTheRunGoesOn) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to become another user";
     }
@@ -399,11 +399,23 @@ TEST_F(HashProcesses, ABlockPlantedByAnotherUserIsRefused) {
         return planted ? 0 : 1;
     });
     ASSERT_EQ(status, 0);
-    outcome victim = run({"init", "done"});
-    EXPECT_EQ(victim.status, 1);
-    EXPECT_EQ(victim.err, "hash_helper: fatal: The shared memory object " + block_name +
+    outcome victim =
+        run({"init", "create", "0", "751", "insert", "0", "k", "v", "done", "lookup", "0", "k"});
+    EXPECT_EQ(victim.status, 0);
+    EXPECT_EQ(victim.out, "k=v\n");
+    EXPECT_EQ(victim.err, "warning: The shared memory object " + block_name +
                               " belongs to another user or is not private to you (mode 0600); "
-                              "remove it, or set TROVE_SHM_NAME to another name.\n");
+                              "this process keeps tables of its own. Set TROVE_SHM_NAME to "
+                              "another name, or XDG_RUNTIME_DIR to a directory of yours with mode "
+                              "0700.\n");
+    // With a private runtime directory the planted name is not the block's any more.
+    test_support::temp_tree runtime("trove-xdg");
+    std::vector<std::string> vars = env();
+    vars.push_back("XDG_RUNTIME_DIR=" + runtime.root());
+    outcome shared = child(vars, {"init", "create", "0", "751", "done", "status"}).finish();
+    EXPECT_EQ(shared.status, 0);
+    EXPECT_EQ(shared.out, "exists=1 created=1 size=8388608\n");
+    EXPECT_EQ(shared.err, "");
 }
 
 // ---- the status command

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child.h"
+#include "files.h"
 #include "platform/shared_block.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
@@ -120,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, HashString,
                                          hash_case{751, "texmfcnf", 744},
                                          hash_case{751, "\xe9", 233}, hash_case{751, "\xc9", 201},
                                          hash_case{15991, "cmr10.tfm", 3531},
+                                         // Longer than the sum of its bytes fits in 62 bits.
+                                         hash_case{15991,
+                                                   "a-rather-long-file-name-of-seventy-characters-"
+                                                   "or-so-to-pass-62-bits.tfm",
+                                                   13994},
+                                         hash_case{1000003, "f2499_42.tfm", 252537},
                                          hash_case{1, "x", 0}));
 
 TEST_F(HashTables, LookupTracesValuesOrNil) {
@@ -403,7 +410,7 @@ TEST_F(HashTables, CleanupReportsAFileItCannotDeleteAndGoesOn) {
 TEST_F(HashTables, ReleasingALockNotHeldIsFatal) {
     EXPECT_EXIT(hash_memory_unlock(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: test: Can't ReleaseMutex\\(\\) access to shared memory "
-                "databases \\(Error 1\\)!\n.\n$");
+                "databases \\(Error 1\\)!\n$");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -436,7 +443,7 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
             hash_memory_alloc(start_size);
         },
         testing::ExitedWithCode(1),
-        "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n.\n$");
+        "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n$");
 }
 
 // ---- conditions met before or while attaching ---------------------------------------------------
@@ -504,29 +511,64 @@ TEST_F(HashAttach, TheNamesCarryTheUserId) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST_F(HashAttach, ABlockWithAnotherModeIsRefused) {
-    plant(name_, 0644);
-    std::string object = platform::user_object_name(name_);
-    EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
-                "^hash_table_test: fatal: The shared memory object " + object +
-                    " belongs to another user or is not private to you \\(mode 0600\\); remove "
-                    "it, or set TROVE_SHM_NAME to another name.\n$");
+// A private runtime directory (the user's own, mode 0700) holds the block and the lock as
+// files, where no other user can take their names; any other directory is not used.
+TEST_F(HashAttach, APrivateRuntimeDirectoryHoldsTheObjects) {
+    const std::string uid = std::to_string(geteuid());
+    for (mode_t mode : {0700, 0755}) {
+        test_support::temp_tree runtime("trove-xdg", mode);
+        setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+        hash_memory_init();
+        hash_memory_init_done();
+        hash_insert(hash_create(751, TRV_HASH_CNF), "k", "v");
+        const bool in_runtime = mode == 0700;
+        const std::string shm = "/dev/shm/" + name_;
+        struct stat st {};
+        for (const std::string &base : {name_, name_ + "_lock"}) {
+            const std::string file = runtime.path(base + "." + uid);
+            EXPECT_EQ(stat(file.c_str(), &st) == 0, in_runtime) << file;
+            EXPECT_EQ(stat(("/dev/shm/" + base + "." + uid).c_str(), &st) == 0, !in_runtime);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        hash_memory_cleanup();
+        // The last holder takes both away, wherever they were.
+        EXPECT_EQ(runtime.names(), std::vector<std::string>{});
+        EXPECT_NE(stat((shm + "." + uid).c_str(), &st), 0);
+        unsetenv("XDG_RUNTIME_DIR");
+        remove_objects(name_);
+    }
 }
 
-TEST_F(HashAttach, ALockWithAnotherModeIsRefused) {
-    plant(name_ + "_lock", 0666);
-    std::string object = platform::user_object_name(name_ + "_lock");
-    EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
-                "^hash_table_test: fatal: The shared memory object " + object +
-                    " belongs to another user or is not private to you \\(mode 0600\\); remove "
-                    "it, or set TROVE_SHM_NAME to another name.\n$");
+// An object under the block's or the lock's name that is not the user's alone is left as it
+// is; the process warns and goes on with tables of its own.
+TEST_F(HashAttach, AnObjectWithAnotherModeGivesAWarningAndTablesOfTheProcesssOwn) {
+    for (const auto &[base, mode] : {std::pair{name_, 0644}, std::pair{name_ + "_lock", 0666}}) {
+        plant(base, static_cast<mode_t>(mode));
+        const std::string object = platform::user_object_name(base);
+        std::string err = captured_stderr([] {
+            hash_table table = hash_create(751, TRV_HASH_CNF);
+            hash_insert(table, "k", "v");
+            hash_memory_init_done();
+            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
+        });
+        EXPECT_EQ(err, "warning: The shared memory object " + object +
+                           " belongs to another user or is not private to you (mode 0600); this "
+                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
+                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        struct stat st {};
+        ASSERT_EQ(stat(("/dev/shm" + object).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode));
+        EXPECT_EQ(st.st_size, 4096);
+        hash_memory_cleanup();
+        remove_objects(name_);
+    }
 }
 
 TEST_F(HashAttach, ALockThatCannotBeMadeIsFatal) {
     setenv("TROVE_SHM_NAME", "no/such/dir", 1);
     EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: Can't CreateMutex\\(\\) for shared memory locking "
-                "\\(Error 22\\)!\n.\n$");
+                "\\(Error 22\\)!\n$");
 }
 
 /// Files of this process may not pass 1 MiB, which a new block must.
@@ -545,7 +587,7 @@ TEST_F(HashAttach, ABlockThatCannotBeMadeIsFatal) {
         },
         testing::ExitedWithCode(1),
         "^hash_table_test: fatal: Can't CreateFileMapping\\(\\) of size 8388608 \\(Error "
-        "27\\)!\n.\n$");
+        "27\\)!\n$");
 }
 
 }  // namespace hash_table_tests

@@ -13,6 +13,7 @@
 #include "case_name.h"
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
+#include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/paths.h"
@@ -31,6 +32,7 @@ outcome in_library(const temp_tree &tree, environment env, const std::function<v
     env.emplace_back("TEXMFCNF", tree.root());
     return run_child(env, [&] {
         trove::trv_initialize("tex-file-test", "metrix");
+        trove::hash_memory_require();
         body();
         return 0;
     });

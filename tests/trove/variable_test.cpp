@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats_child.h"
+#include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
@@ -85,6 +86,8 @@ TEST(Variable, TraceShowsTheExpandedValueOrNil) {
     tree.write("texmf.cnf", "A = $B/x\nB = b\n");
     auto result = run_child({{"TEXMFCNF", tree.root()}}, [] {
         trove::trv_initialize("variable-test", "metrix");
+        // The configuration is loaded before the traced lookups.
+        trove::hash_memory_require();
         trove::trv_debug |= TRV_DEBUG_VARS;
         trove::trv_variable_value("A");
         trove::trv_variable_value("NOPE");

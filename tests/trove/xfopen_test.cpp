@@ -17,18 +17,24 @@ namespace {
 
 using runtime_fixture::exact;
 
-// Every line read_text_line gives for a stream holding content, up to its end.
-std::vector<std::string> lines_of(const std::string &content) {
+// Every line read_text_line gives for a stream holding content, up to its end, reading in
+// blocks of `block` bytes (0: as the reader chooses).
+std::vector<std::string> lines_of(std::FILE *f, std::size_t block) {
+    line_reader reader(f, block);
+    std::vector<std::string> lines;
+    while (const auto line = read_text_line(reader)) {
+        lines.emplace_back(*line);
+    }
+    EXPECT_EQ(read_text_line(reader), std::nullopt);
+    std::fclose(f);
+    return lines;
+}
+
+std::FILE *file_holding(const std::string &content) {
     std::FILE *f = std::tmpfile();
     std::fwrite(content.data(), 1, content.size(), f);
     std::rewind(f);
-    std::vector<std::string> lines;
-    while (const auto line = read_text_line(f)) {
-        lines.push_back(*line);
-    }
-    EXPECT_EQ(read_text_line(f), std::nullopt);
-    std::fclose(f);
-    return lines;
+    return f;
 }
 
 struct lines_case {
@@ -38,8 +44,17 @@ struct lines_case {
 
 class ReadTextLine : public testing::TestWithParam<lines_case> {};
 
+// Blocks of every small size put each line break, a CR LF pair's two halves included, at
+// the edge of a block somewhere; a stream of unknown size takes the reader's own choice.
 TEST_P(ReadTextLine, SplitsAtEveryKindOfLineBreak) {
-    EXPECT_EQ(lines_of(GetParam().content), GetParam().expected);
+    const std::string &content = GetParam().content;
+    for (std::size_t block : {0, 1, 2, 3, 5, 8}) {
+        EXPECT_EQ(lines_of(file_holding(content), block), GetParam().expected) << block;
+    }
+    if (!content.empty()) {
+        std::string copy = content;
+        EXPECT_EQ(lines_of(fmemopen(copy.data(), copy.size(), "r"), 0), GetParam().expected);
+    }
 }
 
 using std::string_literals::operator""s;
@@ -54,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     lines_case{"a\n\nb\n", {"a", "", "b"}}, lines_case{"\r\r\n\n", {"", "", ""}},
                     lines_case{"\n\r", {"", ""}},
                     lines_case{std::string(200, 'q') + "\nend", {std::string(200, 'q'), "end"}},
+                    // Longer than a first read of a stream of unknown size.
+                    lines_case{std::string(100000, 'w') + "\r\nz", {std::string(100000, 'w'), "z"}},
+                    lines_case{"x\r\n\r\n", {"x", ""}}, lines_case{"\r\n", {""}},
                     lines_case{"a\0b\n"s, {"a\0b"s}}, lines_case{"\xff\x80\n", {"\xff\x80"}}));
 
 class XfopenTest : public testing::Test {
@@ -67,8 +85,9 @@ TEST_F(XfopenTest, OpensAndClosesAnExistingFile) {
     test_support::write_file(name, "first\nsecond");
     std::FILE *f = xfopen(name.c_str(), "r");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(read_text_line(f), "first");
-    EXPECT_EQ(read_text_line(f), "second");
+    line_reader lines(f);
+    EXPECT_EQ(read_text_line(lines), "first");
+    EXPECT_EQ(read_text_line(lines), "second");
     xfclose(f, name.c_str());
 }
 
