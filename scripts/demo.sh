@@ -64,3 +64,15 @@ if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
     '# as nimbussc.vf says, from nimbus.tfm, which the map line names as the PostScript font.' \
     '# Put the TFM files along TFMFONTS, the VF file along VFFONTS, the map line in the map.'
 fi
+
+# A font that has no AFM file: DejaVu Sans of Debian's fonts-dejavu-core (make demo installs
+# it), read from its TrueType file along TTFONTS; the map line names the font file.
+dejavu=/usr/share/fonts/truetype/dejavu
+if [ -x "$bin/metrix" ] && [ -f "$dejavu/DejaVuSans.ttf" ]; then
+  echo "# DejaVu Sans from its TrueType file, with its kerns and ligatures in a virtual font:"
+  export TTFONTS="$dejavu"
+  show metrix DejaVuSans.ttf -v dejavu rdejavu
+  ls -l rdejavu.tfm dejavu.vpl
+  echo "# Some of its kerns in dejavu.vpl:"
+  grep -m 8 -A 4 '(LABEL C A)' dejavu.vpl
+fi

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
 #include "metrix/vf.h"
@@ -49,6 +50,53 @@ bool parse_real_option(const std::string &text, float &value) {
     return parsed.has_value();
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+size_t digits_at(std::string_view text, size_t at) {
+    size_t start = at;
+    while (at < text.size() && is_digit(text[at]))
+        ++at;
+    return at - start;
+}
+
+// Whether the text is one decimal number as PostScript reads it ("-.1", "2.", "1.5e-2"), so
+// that the font-map line hands the printer the very factor the metrics were made with.
+bool is_postscript_decimal(std::string_view text) {
+    size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    size_t whole = digits_at(text, at);
+    at += whole;
+    size_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        fraction = digits_at(text, at + 1);
+        at += 1 + fraction;
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t sign = at + 1 < text.size() && (text[at + 1] == '+' || text[at + 1] == '-');
+        size_t exponent = digits_at(text, at + 1 + sign);
+        if (exponent == 0)
+            return false;
+        at += 1 + sign + exponent;
+    }
+    return at == text.size();
+}
+
+// The -e or -s argument as the map line shows it: the number without surrounding blanks;
+// none when it is no whole number (the text would not reproduce the metrics at print time).
+std::optional<std::string> factor_text(const std::string &argument) {
+    size_t start = argument.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos)
+        return {};
+    size_t end = argument.find_last_not_of(" \t\n\v\f\r");
+    std::string text = argument.substr(start, end + 1 - start);
+    if (!is_postscript_decimal(text))
+        return {};
+    return text;
+}
+
 void open_vpl(const std::string &argument) {
     std::string name = argument;
     if (!has_suffix(name))
@@ -81,15 +129,16 @@ void apply_option(char letter, const std::string &arg) {
             options.ps_encoding_file = options.out_encoding_file = arg;
             break;
         case 'e':
-            if (!parse_real_option(arg, options.efactor) || options.efactor < 0.01f) {
+            options.efactor_text = factor_text(arg);
+            if (!options.efactor_text || !parse_real_option(arg, options.efactor) ||
+                options.efactor < 0.01f) {
                 conv_error("! Bad extension factor");
             }
-            options.efactor_text = arg;
             break;
         case 's':
-            if (!parse_real_option(arg, options.slant))
+            options.slant_text = factor_text(arg);
+            if (!options.slant_text || !parse_real_option(arg, options.slant))
                 conv_error("! Bad slant parameter");
-            options.slant_text = arg;
             break;
         case 'c':
             if (!parse_real_option(arg, options.smallcaps_scale) ||
@@ -151,7 +200,9 @@ int parse_options(int argc, char **argv, int first) {
 }
 
 std::FILE *open_afm() {
-    std::FILE *afm = trv_open_file(options.afm_name.c_str(), TRV_FMT_AFM);
+    trv_file_format format =
+        options.font_file_input ? font_file_format(options.afm_name) : TRV_FMT_AFM;
+    std::FILE *afm = trv_open_file(options.afm_name.c_str(), format);
     check_not_output(afm);
     return afm;
 }
@@ -214,6 +265,10 @@ std::FILE *parse_args(int argc, char **argv) {
     options.afm_name = argv[1];
     if (!has_suffix(options.afm_name))
         options.afm_name += ".afm";
+    if (is_font_file_name(options.afm_name)) {
+        options.font_file_input = true;
+        options.font_file = output_base_of(options.afm_name);
+    }
     int rest = parse_options(argc, argv, 2);
     if (options.virtual_font_files && options.vpl_level == 0)
         conv_error("! option -F needs -v or -V: give the virtual font a name with one of them");

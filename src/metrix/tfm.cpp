@@ -85,10 +85,12 @@ void for_each_raw_char(const raw_code_range &r, Fn fn) {
     }
 }
 
-// Fails early, before the tables are merged, on a value no fix_word can hold, naming the
-// character so that its AFM line can be found.
+// Fails early, before the tables are merged, on a value that a TFM file cannot carry, naming
+// the character so that its AFM line can be found: every dimension but the design size and
+// the parameters must be less than 16 (2^24 as a fix_word) in magnitude.
 void check_dimension(int64_t v, const adobe_char &ch) {
-    if (!fix_word_of(v)) {
+    std::optional<int32_t> fix = fix_word_of(v);
+    if (!fix || *fix >= (1 << 24) || *fix <= -(1 << 24)) {
         conv_error("! dimensions of " + ch.name + " too large for tfm file");
     }
 }

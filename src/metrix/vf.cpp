@@ -120,6 +120,8 @@ void open_virtual_font_outputs(const std::string &vpl_name) {
         conv_error("! virtual font tfm file " + tfm_name +
                    " has the name of the raw tfm file; give -v or -V another name");
     }
+    if (options.install)
+        return;  // opened in the tree once the font's name is read: open_installed_tfm
     options.vf_file = open_output(vf_name, output_kind::vf);
     options.vf_tfm_file = open_output(tfm_name, output_kind::tfm);
 }

@@ -25,7 +25,8 @@ byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font
 std::string virtual_font_file_name(const std::string &vpl_name, const char *suffix);
 
 /// Creates the VF file and its TFM file for the VPL file `vpl_name` (with -F). Either of them
-/// being another output of the run, or an input, is fatal.
+/// being another output of the run, or an input, is fatal. With -a the names are only
+/// checked: the files go into the tree (open_installed_tfm).
 void open_virtual_font_outputs(const std::string &vpl_name);
 
 /// Writes the VPL file, and with -F the VF file and its TFM file from the same items.

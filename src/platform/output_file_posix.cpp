@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/output_file.h"
+#include "platform/signal_cleanup.h"
 
 namespace trove::platform {
 
@@ -42,14 +43,17 @@ std::string resolved_target(const std::string &name) {
 
 std::optional<replacement_file> open_temporary(const std::string &target, mode_t mode) {
     std::string pattern = directory_of(target) + "/.metrix-XXXXXX";
+    signals_deferred hold;
     int fd = mkstemp(pattern.data());
     if (fd < 0)
         return {};
+    remove_on_signal(pattern);
     replacement_file file{nullptr, pattern, target};
     if (fchmod(fd, mode) != 0 || (file.stream = fdopen(fd, "wb")) == nullptr) {
         int saved = errno;
         close(fd);
         unlink(pattern.c_str());
+        forget_on_signal(pattern);
         errno = saved;
         return {};
     }
@@ -91,12 +95,19 @@ std::optional<replacement_file> open_replacement(const std::string &name) {
 bool install_replacement(const replacement_file &file) {
     if (file.temp_name.empty())
         return true;
-    return rename(file.temp_name.c_str(), file.target.c_str()) == 0;
+    signals_deferred hold;
+    bool renamed = rename(file.temp_name.c_str(), file.target.c_str()) == 0;
+    if (renamed)
+        forget_on_signal(file.temp_name);
+    return renamed;
 }
 
 void discard_replacement(const replacement_file &file) {
-    if (!file.temp_name.empty())
-        unlink(file.temp_name.c_str());
+    if (file.temp_name.empty())
+        return;
+    signals_deferred hold;
+    unlink(file.temp_name.c_str());
+    forget_on_signal(file.temp_name);
 }
 
 }  // namespace trove::platform

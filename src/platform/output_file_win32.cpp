@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/output_file.h"
+#include "platform/signal_cleanup.h"
 
 namespace trove::platform {
 
@@ -75,6 +76,7 @@ std::optional<replacement_file> open_temporary(const std::string &target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name =
             directory_of(target) + ".metrix-" + std::to_string(random() % 100000000u);
+        signals_deferred hold;
         HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
@@ -92,6 +94,7 @@ std::optional<replacement_file> open_temporary(const std::string &target) {
             errno = EIO;
             return {};
         }
+        remove_on_signal(name);
         return replacement_file{stream, name, target};
     }
     errno = EEXIST;
@@ -150,7 +153,9 @@ bool install_replacement(const replacement_file &file) {
     if (file.temp_name.empty()) {
         return true;
     }
+    signals_deferred hold;
     if (MoveFileExA(file.temp_name.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        forget_on_signal(file.temp_name);
         return true;
     }
     errno = errno_of(GetLastError());
@@ -159,7 +164,9 @@ bool install_replacement(const replacement_file &file) {
 
 void discard_replacement(const replacement_file &file) {
     if (!file.temp_name.empty()) {
+        signals_deferred hold;
         DeleteFileA(file.temp_name.c_str());
+        forget_on_signal(file.temp_name);
     }
 }
 

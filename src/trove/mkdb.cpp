@@ -24,6 +24,12 @@ struct file_closer {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
+/// A database (or converter output) that a run was writing beside its target when it was
+/// killed beyond clean-up (SIGKILL, a power cut): never a file of the tree.
+bool is_left_temporary(const std::string &label, const std::string &name) {
+    return label == "." && name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
+}
+
 struct ls_r_writer {
     std::FILE *out;
     std::string temp_name;  // the last component only; not listed: it is the new database
@@ -87,7 +93,7 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (e.name == temp_name) {
+            if (e.name == temp_name || is_left_temporary(label, e.name)) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);

@@ -336,7 +336,9 @@ std::FILE *trv_open_file(const char *name, trv_file_format format) {
     std::FILE *file =
         trv_traced_fopen(found->c_str(), trv_format_table[format].binary_mode ? "rb" : "r");
     if (!file) {
-        std::fprintf(stderr, "%s: %s\n", found->c_str(), std::strerror(errno));
+        const int error = errno;
+        std::fprintf(stderr, "%s: %s\n", trove::trv_name_for_message(found->c_str()).c_str(),
+                     trove::trv_open_failure_text(error).c_str());
         std::exit(1);
     }
     return file;

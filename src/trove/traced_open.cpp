@@ -28,11 +28,15 @@ unsigned long stream_identity(const std::FILE *stream) {
 }
 #pragma GCC diagnostic pop
 
+/// Whether the last open failed for want of a download.
+bool fetch_failed = false;
+
 std::FILE *open_url(const char *name, const char *mode) {
     // A password in the URL is not shown.
     std::fprintf(stderr, "Downloading %s\n", url_for_display(name).c_str());
     const auto local = trv_fetch_url(name);
     if (!local) {
+        fetch_failed = true;
         return nullptr;
     }
     return std::fopen(local->c_str(), mode);
@@ -40,7 +44,16 @@ std::FILE *open_url(const char *name, const char *mode) {
 
 }  // namespace
 
+std::string trv_open_failure_text(int error) {
+    return fetch_failed ? "download failed" : std::strerror(error);
+}
+
+std::string trv_name_for_message(const char *name) {
+    return is_url(name) ? url_for_display(name) : std::string(name);
+}
+
 std::FILE *trv_traced_fopen(const char *name, const char *mode) {
+    fetch_failed = false;
     std::FILE *stream = is_url(name) ? open_url(name, mode) : std::fopen(name, mode);
     if (trv_debugging(TRV_DEBUG_FOPEN)) {
         const std::string shown = is_url(name) ? url_for_display(name) : std::string(name);

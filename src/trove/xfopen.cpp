@@ -29,10 +29,11 @@ std::size_t first_block(std::FILE *file) {
     return std::min(static_cast<std::size_t>(st.st_size) + 1, largest_block);
 }
 
-[[noreturn]] void file_failure(const char *filename) {
+[[noreturn]] void file_failure(const char *filename, bool opening = false) {
     const int error = errno;
-    std::fprintf(stderr, "%s: %s: %s\n", trv_invocation_name.c_str(), filename,
-                 std::strerror(error));
+    std::string text = opening ? trv_open_failure_text(error) : std::strerror(error);
+    std::fprintf(stderr, "%s: %s: %s\n", trv_invocation_name.c_str(),
+                 trv_name_for_message(filename).c_str(), text.c_str());
     if (trv_fatal_hook != nullptr)
         trv_fatal_hook();
     std::exit(1);
@@ -104,7 +105,7 @@ std::FILE *xfopen(const char *filename, const char *mode) {
     }
     std::FILE *f = trv_traced_fopen(filename, mode);
     if (f == nullptr) {
-        file_failure(filename);
+        file_failure(filename, true);
     }
     return f;
 }

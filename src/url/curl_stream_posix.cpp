@@ -1,5 +1,6 @@
 #include "url/wininet_stream.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ struct curl_message {
     } data;
 };
 constexpr int CURLMSG_DONE = 1;
+constexpr int CURLE_OPERATION_TIMEDOUT = 28;
 constexpr long CURL_GLOBAL_DEFAULT = 3;
 constexpr long CURLPROTO_HTTP = 1;
 constexpr long CURLPROTO_HTTPS = 2;
@@ -194,6 +196,8 @@ bool wininet_stream::request() {
         offset_ = 0;
         done_ = false;
         result_ = 0;
+        head_complete_ = false;
+        last_byte_ = std::chrono::steady_clock::now();
         inet_session->multi_add_handle(multi_, handle_);
         wait_for_answer();
         // Bytes that came before a failure are delivered; the failure then ends the reading.
@@ -207,7 +211,9 @@ bool wininet_stream::request() {
             return true;
         }
         if (status != 401 && status != 407) {
-            return status < 300;
+            // A head without its blank line is a response cut short; only a final success
+            // (not an interim 1xx, nor a code the library could not read) delivers a body.
+            return head_complete_ && status >= 200 && status <= 299;
         }
         // What the refusal carried is of no use: the request is made anew.
         inet_session->multi_remove_handle(multi_, handle_);
@@ -250,10 +256,22 @@ void wininet_stream::pump() {
             result_ = message->data.result;
         }
     }
-    if (!done_ && offset_ == pending_.size()) {
-        int ready = 0;
-        api.multi_wait(multi_, nullptr, 0, 1000, &ready);
+    if (done_ || offset_ != pending_.size()) {
+        return;
     }
+    // The library's low-speed check averages over seconds; the wait for the next byte itself
+    // is what the time-out bounds.
+    auto silent = std::chrono::steady_clock::now() - last_byte_;
+    auto limit = std::chrono::seconds(network_timeout_seconds());
+    if (silent >= limit) {
+        done_ = true;
+        result_ = CURLE_OPERATION_TIMEDOUT;
+        return;
+    }
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(limit - silent).count();
+    int ready = 0;
+    api.multi_wait(multi_, nullptr, 0, static_cast<int>(remaining < 1000 ? remaining + 1 : 1000),
+                   &ready);
 }
 
 void wininet_stream::take_length() {
@@ -306,15 +324,23 @@ int32_t wininet_stream::read(char *buffer, int32_t size) {
 
 void wininet_stream::accept(const char *data, size_t size) {
     pending_.insert(pending_.end(), data, data + size);
+    last_byte_ = std::chrono::steady_clock::now();
 }
 
 void wininet_stream::accept_header(const char *data, size_t size) {
+    last_byte_ = std::chrono::steady_clock::now();
     std::string line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
     }
     if (!line.empty()) {
         last_response_ = line;
+        // Each response (an interim one, a redirection, the final one) starts a head anew.
+        if (line.rfind("HTTP/", 0) == 0) {
+            head_complete_ = false;
+        }
+    } else {
+        head_complete_ = true;
     }
 }
 

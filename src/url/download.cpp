@@ -4,9 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include "platform/output_file.h"
+#include "url/file_stream.h"
 
 namespace trove {
 
@@ -59,14 +60,45 @@ bool copy_stream(url_stream &stream, std::FILE *out, url_progress_fn progress) {
     }
 }
 
-void remove_local_file(const char *name) {
-    std::error_code error;
-    auto status = std::filesystem::symlink_status(name, error);
-    if (!error &&
-        (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) {
-        std::remove(name);
-    }
+namespace {
+
+/// The file a stream reads from, when it is a local file.
+std::optional<platform::file_identity> source_identity(url_stream &stream) {
+    auto *file = dynamic_cast<file_stream *>(&stream);
+    return file != nullptr ? platform::regular_file_identity(file->file()) : std::nullopt;
 }
+
+/// Writes the stream into a temporary beside local_file and puts it in place only when the
+/// data came whole, so a failed download leaves the file as it was; 1 on failure.
+int32_t write_replacement(url_stream &stream, const char *local_file, url_log_fn log,
+                          url_progress_fn progress) {
+    auto source = source_identity(stream);
+    if (source && source == platform::regular_file_identity(local_file)) {
+        if (log != nullptr) {
+            log("Error: can't write %s: it is the file being read\n", local_file);
+        }
+        return 1;
+    }
+    errno = 0;
+    auto replacement = platform::open_replacement(local_file);
+    if (!replacement) {
+        if (log != nullptr) {
+            log("Error: can't open %s %s\n", local_file,
+                errno != 0 ? std::strerror(errno) : "(unknown error)");
+        }
+        return 1;
+    }
+    output_file out(replacement->stream);
+    bool whole = copy_stream(stream, out.get(), progress);
+    whole = out.close() && whole;
+    if (whole && platform::install_replacement(*replacement)) {
+        return 0;
+    }
+    platform::discard_replacement(*replacement);
+    return -1;
+}
+
+}  // namespace
 
 int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
                         url_progress_fn progress, const trv_credentials *module, int32_t method,
@@ -74,25 +106,12 @@ int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
     if (log != nullptr) {
         log("get_url_to_file %s %s\n", url_for_display(url).c_str(), local_file);
     }
-    remove_local_file(local_file);
     auto stream = open_url_stream(url, module, method, proxy_host, proxy_port);
     if (stream != nullptr) {
-        errno = 0;
-        output_file out(std::fopen(local_file, "wb"));
-        if (out.get() == nullptr) {
-            if (log != nullptr) {
-                log("Error: can't open %s %s\n", local_file,
-                    errno != 0 ? std::strerror(errno) : "(unknown error)");
-            }
-            return 1;
+        int32_t status = write_replacement(*stream, local_file, log, progress);
+        if (status >= 0) {
+            return status;
         }
-        bool whole = copy_stream(*stream, out.get(), progress);
-        whole = out.close() && whole;
-        if (whole) {
-            return 0;
-        }
-        // A file cut short would pass for the whole download.
-        remove_local_file(local_file);
     }
     if (log != nullptr) {
         log("get_url_to_file failed!\n");

@@ -31,9 +31,6 @@ class output_file {
 /// the data did not arrive whole or could not be written.
 bool copy_stream(url_stream &stream, std::FILE *out, url_progress_fn progress);
 
-/// Removes name when it is a regular file or a symbolic link; devices and pipes stay.
-void remove_local_file(const char *name);
-
 int32_t get_url_to_file(const char *url, const char *local_file, url_log_fn log,
                         url_progress_fn progress, const trv_credentials *module, int32_t method,
                         const char *proxy_host, int32_t proxy_port);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/signal_cleanup.h"
 #include "platform/temp_file.h"
 #include "trove/hash.h"
 #include "url/download.h"
@@ -36,6 +37,23 @@ bool download(const std::string &url, platform::temporary_file &file) {
     return whole;
 }
 
+/// A new temporary file, known before any byte arrives to this process's signal clean-up and
+/// to the block's table of downloads (under its own name, which no URL can be), so that
+/// neither an interrupt nor a crash leaves it behind once the block is gone.
+std::optional<platform::temporary_file> temporary_for_download(hash_table table) {
+    std::optional<platform::temporary_file> file;
+    {
+        platform::signals_deferred hold;
+        file = platform::create_temporary_file("trv");
+        if (!file) {
+            return std::nullopt;
+        }
+        platform::remove_on_signal(file->name);
+    }
+    hash_insert(table, file->name, file->name);
+    return file;
+}
+
 }  // namespace
 
 void print_url_progress(int32_t received, int32_t total) {
@@ -55,7 +73,7 @@ std::optional<std::string> trv_fetch_url(std::string_view url) {
             return name;
         }
     }
-    auto file = platform::create_temporary_file("trv");
+    auto file = temporary_for_download(table);
     if (!file) {
         return std::nullopt;
     }
@@ -66,6 +84,9 @@ std::optional<std::string> trv_fetch_url(std::string_view url) {
         hash_insert(table, url, file->name);
         result = file->name;
     }
+    // Downloaded, the file serves every process of the block and goes with the block;
+    // failed, it is gone already.
+    platform::forget_on_signal(file->name);
     std::puts("\n");
     progress_url.clear();
     return result;

@@ -14,6 +14,8 @@ class file_stream : public url_stream {
     ~file_stream() override;
     bool is_open() const override { return file_ != nullptr; }
     int32_t read(char *buffer, int32_t size) override;
+    /// The file being read; null when the stream is not open.
+    std::FILE *file() const { return file_; }
 
   private:
     std::FILE *file_ = nullptr;

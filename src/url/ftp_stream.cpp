@@ -12,6 +12,8 @@ struct control_connection {
     std::unique_ptr<tcp_connection> connection;
     std::string host;
     int32_t port = 0;
+    /// A transfer was started whose completion reply nobody has read yet.
+    bool completion_pending = false;
 };
 
 control_connection ftp_control;
@@ -83,6 +85,11 @@ ftp_stream::ftp_stream(std::string_view url, const trv_credentials *module, int3
 
 bool ftp_stream::transfer() {
     tcp_connection &control = *ftp_control.connection;
+    if (ftp_control.completion_pending) {
+        // The stream before this one ended early; its server's verdict (426, 226) comes first.
+        ftp_control.completion_pending = false;
+        ftp_reply_code(control);
+    }
     if (open_data_connection(control) && !request_file(control)) {
         data_.reset();
     }
@@ -94,7 +101,25 @@ int32_t ftp_stream::read(char *buffer, int32_t size) {
         return 0;
     }
     int32_t count = tcp_read_bytes(*data_, buffer, size);
-    return count == 0 && data_->broken ? -1 : count;
+    if (count > 0 || finished_) {
+        return count;
+    }
+    finished_ = true;
+    if (data_->broken) {
+        return -1;
+    }
+    return transfer_completed() ? 0 : -1;
+}
+
+bool ftp_stream::transfer_completed() {
+    // The end of the data connection says nothing by itself: a server that gave up halfway
+    // closes it too, and only its completion reply tells a whole file (226) from a cut one.
+    if (ftp_control.connection == nullptr || !ftp_control.completion_pending) {
+        return false;
+    }
+    ftp_control.completion_pending = false;
+    int code = ftp_reply_code(*ftp_control.connection);
+    return code >= 200 && code <= 299;
 }
 
 bool ftp_stream::log_in() {
@@ -148,7 +173,11 @@ bool ftp_stream::open_data_connection(tcp_connection &control) {
 
 bool ftp_stream::request_file(tcp_connection &control) {
     tcp_send_format(control, "RETR %s\r\n", path->c_str());
-    return ftp_reply_code(control) == 150;
+    if (ftp_reply_code(control) != 150) {
+        return false;
+    }
+    ftp_control.completion_pending = true;
+    return true;
 }
 
 }  // namespace trove

@@ -22,8 +22,10 @@ class ftp_stream : public url_stream {
     bool transfer();
     bool open_data_connection(tcp_connection &control);
     bool request_file(tcp_connection &control);
+    bool transfer_completed();
 
     std::unique_ptr<tcp_connection> data_;
+    bool finished_ = false;  ///< the end of the data has been reported
 };
 
 /// The code of the next final reply on a control connection, or 0 at the end of the data.

@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "url/credentials.h"
 
@@ -23,7 +25,47 @@ int32_t effective_port(int32_t port) {
     return port == 0 ? 80 : port;
 }
 
+/// The body size a Content-Length line announces, or none when its value is no count.
+std::optional<int64_t> announced_size(const std::string &line) {
+    size_t at = line.find_first_not_of(" \t", 15);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const char *start = line.c_str() + at;
+    char *end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(start, &end, 10);
+    if (end == start || *start == '-' || *start == '+' || errno != 0 ||
+        end[std::strspn(end, " \t")] != '\0') {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
+
+int parse_http_status(const std::string &line) {
+    // "VERSION CODE [REASON]": the code is exactly three digits, from 100 to 599.
+    size_t word_end = line.find_first_of(" \t");
+    if (word_end == 0 || word_end == std::string::npos) {
+        return 0;
+    }
+    size_t at = line.find_first_not_of(" \t", word_end);
+    if (at == std::string::npos || line.size() < at + 3) {
+        return 0;
+    }
+    int code = 0;
+    for (size_t i = at; i < at + 3; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) {
+            return 0;
+        }
+        code = code * 10 + (line[i] - '0');
+    }
+    if (line.size() > at + 3 && line[at + 3] != ' ' && line[at + 3] != '\t') {
+        return 0;
+    }
+    return code >= 100 && code <= 599 ? code : 0;
+}
 
 int32_t content_length_of(const std::string &line) {
     // The value is the first number after the first word, as "%*s %d" reads it.
@@ -66,9 +108,19 @@ int32_t http_stream::read(char *buffer, int32_t size) {
     if (connection_ == nullptr) {
         return 0;
     }
+    if (body_size_) {
+        // Bytes past the announced size are not part of the body.
+        int64_t left = *body_size_ - delivered_;
+        if (left < size) {
+            size = static_cast<int32_t>(left);
+        }
+        if (size <= 0) {
+            return 0;
+        }
+    }
     int32_t count = tcp_read_bytes(*connection_, buffer, size);
     delivered_ += count;
-    if (count == 0 && (connection_->broken || delivered_ < length)) {
+    if (count == 0 && (connection_->broken || (body_size_ && delivered_ < *body_size_))) {
         return -1;  // cut short: the data did not arrive whole
     }
     return count;
@@ -76,6 +128,7 @@ int32_t http_stream::read(char *buffer, int32_t size) {
 
 http_stream::outcome http_stream::attempt() {
     port = effective_port(port);
+    body_size_.reset();
     if (method == URL_METHOD_PROXY) {
         connection_ = tcp_open(proxy_host.value_or(""), proxy_port);
     } else {
@@ -86,11 +139,10 @@ http_stream::outcome http_stream::attempt() {
     }
     send_request();
     std::string line;
-    int status = 0;
-    if (tcp_read_whole_line(*connection_, line) != tcp_line::ok ||
-        std::sscanf(line.c_str(), "%*s %d", &status) != 1) {
+    if (tcp_read_whole_line(*connection_, line) != tcp_line::ok) {
         return outcome::failed;
     }
+    int status = parse_http_status(line);
     if (status >= 300 && status <= 399) {
         return follow_redirection();
     }
@@ -100,7 +152,9 @@ http_stream::outcome http_stream::attempt() {
     if (status == 407) {
         return ask_again(IDD_PROXY_CREDENTIALS);
     }
-    if (status >= 300) {
+    // Only a final success delivers a body: an interim 1xx, another code, or a line that
+    // holds no code at all fails the stream.
+    if (status < 200 || status > 299) {
         return outcome::failed;
     }
     return read_success_headers();
@@ -174,14 +228,16 @@ http_stream::outcome http_stream::read_success_headers() {
     std::string line;
     for (;;) {
         tcp_line result = tcp_read_whole_line(*connection_, line);
-        if (result == tcp_line::too_long) {
+        // Headers that end without their blank line are a response cut short.
+        if (result != tcp_line::ok) {
             return outcome::failed;
         }
-        if (result == tcp_line::end || line.empty()) {
+        if (line.empty()) {
             return outcome::open;
         }
         if (starts_without_case(line, "Content-Length:")) {
             length = content_length_of(line);
+            body_size_ = announced_size(line);
         }
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "url/tcp_connection.h"
 #include "url/url_stream.h"
@@ -32,9 +33,12 @@ class http_stream : public url_stream {
 
     std::unique_ptr<tcp_connection> connection_;
     int64_t delivered_ = 0;
+    std::optional<int64_t> body_size_;  ///< the announced Content-Length, when it is a count
     int questions_ = 0;
 };
 
+/// The code of an HTTP status line, or 0 when the line holds no three-digit code of 100 to 599.
+int parse_http_status(const std::string &line);
 /// The announced Content-Length of a header line, or 0 when it does not fit 32 bits.
 int32_t content_length_of(const std::string &line);
 

@@ -3,6 +3,7 @@
 // POSIX (curl_stream_posix.cpp, with http_proxy, ftp_proxy and no_proxy).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class wininet_stream : public url_stream {
     bool done_ = false;
     int result_ = 0;
     std::string last_response_;
+    bool head_complete_ = false;  ///< the blank line that ends the last HTTP head has come
+    std::chrono::steady_clock::time_point last_byte_;  ///< when the library last handed data
 };
 
 /// The library file loaded for the stream ("libcurl.so.4"); tests name a missing one.

@@ -105,6 +105,7 @@ TEST_P(InstallLayout, PutsEachFileWhereTheSearchPathsLook) {
 
 const std::string tfm_dir = "fonts/tfm/metrix/" + ps_name + "/";
 const std::string t1_dir = "fonts/type1/metrix/" + ps_name + "/";
+const std::string vf_dir = "fonts/vf/metrix/" + ps_name + "/";
 const std::string program = " <" + font + ".pfb\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,11 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-p", "my.enc", "-t", "lig.enc", "-a"},
                     {tfm_dir + font + ".tfm", "fonts/enc/metrix/my.enc", "fonts/enc/metrix/lig.enc",
                      t1_dir + font + ".pfb"},
+                    font + " " + ps_name + " \" MyEncoding ReEncodeFont \" <my.enc" + program},
+        layout_case{"virtual_font",
+                    {"-T", "my.enc", "-V", "virt", "-F", "-a"},
+                    {tfm_dir + font + ".tfm", vf_dir + "virt.vf", tfm_dir + "virt.tfm",
+                     "fonts/enc/metrix/my.enc", t1_dir + font + ".pfb"},
                     font + " " + ps_name + " \" MyEncoding ReEncodeFont \" <my.enc" + program}),
     test_support::case_name{});
 
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {
-    child_result r = run({font, "-v", "virt", "-a"});
+    child_result r = run({font, "-v", "virt", "-F", "-a"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir.path("work/virt.vpl")));
     EXPECT_FALSE(files_below(tree()).contains("virt.vpl"));

@@ -261,6 +261,18 @@ TEST_F(TfmFileTest, ZeroWidthGetsAnEntryOfItsOwnZeroDepthUsesEntryZero) {
     EXPECT_EQ(f.depths.size(), 1u);
 }
 
+TEST_F(TfmFileTest, DimensionsJustBelowSixteenAreKept) {
+    add_char("wide", 65, 15999, 0, -15999, 15999 + 15999, 15999);
+    add_char("left", 66, -15999);
+    tfm_file f = build_and_read();
+    const tfm_char &wide = f.chars[0];
+    EXPECT_EQ(f.widths[size_t(wide.width_index)], metrix::to_fix_word(15999));
+    EXPECT_EQ(f.heights[size_t(wide.height_index)], metrix::to_fix_word(15999));
+    EXPECT_EQ(f.depths[size_t(wide.depth_index)], metrix::to_fix_word(15999));
+    EXPECT_EQ(f.italics[size_t(wide.italic_index)], metrix::to_fix_word(15999));
+    EXPECT_EQ(f.widths[size_t(f.chars[1].width_index)], metrix::to_fix_word(-15999));
+}
+
 struct param_case {
     const char *what;
     float efactor, slant, italic;
@@ -409,6 +421,23 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"huge depth", [] { add_char("A", 65, 500, 0, INT32_MIN, 0, 0); },
                      "! dimensions of A too large for tfm file\n"},
         failure_case{"huge italic correction", [] { add_char("A", 65, 500, 0, 0, 2147483647, 0); },
+                     "! dimensions of A too large for tfm file\n"},
+        // A TFM dimension is less than 16 in magnitude: 16000 units and beyond are no TFM.
+        failure_case{"width of 16", [] { add_char("A", 65, 16000); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"width of -16", [] { add_char("A", 65, -16000); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"width of WX 17000", [] { add_char("A", 65, 17000); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"height of 17000", [] { add_char("A", 65, 500, 0, 0, 0, 17000); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"depth of 17000", [] { add_char("A", 65, 500, 0, -17000, 0, 0); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"italic correction of 16",
+                     [] { add_char("A", 65, 500, 0, 0, 16500 + 500, 0); },
+                     "! dimensions of A too large for tfm file\n"},
+        failure_case{"fuzzed italic correction",
+                     [] { add_char("A", 65, 500, 0, 0, 419010970 + 500, 0); },
                      "! dimensions of A too large for tfm file\n"},
         failure_case{"vertical italic angle",
                      [] {

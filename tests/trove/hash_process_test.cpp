@@ -92,7 +92,7 @@ const char *shm_trace_of_reuse =
     "trvdebug:helper: Releasing access to shared memory.\n"
     "trvdebug:Cleaned up global hash tables, 0 memory was allocated.\n";
 
-const char *abandoned_warning = "warning: Waiting to lock shared memory access abandoned!\n.\n";
+const char *abandoned_warning = "warning: Waiting to lock shared memory access abandoned!\n";
 
 class HashProcesses : public testing::Test {
   protected:
@@ -328,7 +328,7 @@ TEST_F(HashProcesses, ALockHeldTooLongTimesOutAndTheWaiterWorksAlone) {
     outcome waiter = run({"timeout", "200", "init", "ensure", "0", "k", "mine", "done", "lookup",
                           "0", "k", "status"});
     EXPECT_EQ(waiter.status, 0);
-    EXPECT_EQ(waiter.err, "warning: Timeout waiting to lock shared memory access!\n.\n");
+    EXPECT_EQ(waiter.err, "warning: Timeout waiting to lock shared memory access!\n");
     EXPECT_EQ(waiter.out, "loaded\nk=mine\nexists=1 created=1 size=8388608\n");
     release("a");
     EXPECT_EQ(stuck.finish().status, 0);

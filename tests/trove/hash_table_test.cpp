@@ -410,7 +410,7 @@ TEST_F(HashTables, CleanupReportsAFileItCannotDeleteAndGoesOn) {
 TEST_F(HashTables, ReleasingALockNotHeldIsFatal) {
     EXPECT_EXIT(hash_memory_unlock(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: test: Can't ReleaseMutex\\(\\) access to shared memory "
-                "databases \\(Error 1\\)!\n.\n$");
+                "databases \\(Error 1\\)!\n$");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -443,7 +443,7 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
             hash_memory_alloc(start_size);
         },
         testing::ExitedWithCode(1),
-        "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n.\n$");
+        "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n$");
 }
 
 // ---- conditions met before or while attaching ---------------------------------------------------
@@ -568,7 +568,7 @@ TEST_F(HashAttach, ALockThatCannotBeMadeIsFatal) {
     setenv("TROVE_SHM_NAME", "no/such/dir", 1);
     EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: Can't CreateMutex\\(\\) for shared memory locking "
-                "\\(Error 22\\)!\n.\n$");
+                "\\(Error 22\\)!\n$");
 }
 
 /// Files of this process may not pass 1 MiB, which a new block must.
@@ -587,7 +587,7 @@ TEST_F(HashAttach, ABlockThatCannotBeMadeIsFatal) {
         },
         testing::ExitedWithCode(1),
         "^hash_table_test: fatal: Can't CreateFileMapping\\(\\) of size 8388608 \\(Error "
-        "27\\)!\n.\n$");
+        "27\\)!\n$");
 }
 
 }  // namespace hash_table_tests

@@ -96,15 +96,23 @@ TEST(RuntimeChild, Run) {
 TEST(MessageForms, WarningAndTraceForms) {
     testing::internal::CaptureStderr();
     trv_warning("bad value %s in %d", "x", 3);
+    // A text that ends its own line gets no line holding only "." after it.
+    trv_warning("Waiting to lock shared memory access abandoned!\n");
+    trv_warning("%s", "");
     trv_trace("var(%s) => %s\n", "TEXMF", "/usr");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: bad value x in 3.\ntrvdebug:var(TEXMF) => /usr\n");
+              "warning: bad value x in 3.\n"
+              "warning: Waiting to lock shared memory access abandoned!\n"
+              "warning: .\n"
+              "trvdebug:var(TEXMF) => /usr\n");
 }
 
 TEST(MessageFormsDeathTest, FatalNamesTheInvocationAndExitsWith1) {
     trv_invocation_name = "metrix";
     EXPECT_EXIT(trv_fatal("cannot find %s", "ptmr.afm"), testing::ExitedWithCode(1),
                 exact("metrix: fatal: cannot find ptmr.afm.\n"));
+    EXPECT_EXIT(trv_fatal("Can't dup() %s!\n", "stderr"), testing::ExitedWithCode(1),
+                exact("metrix: fatal: Can't dup() stderr!\n"));
 }
 
 TEST(MessageFormsDeathTest, AssertionsNameTheCondition) {
@@ -422,7 +430,7 @@ TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
             std::exit(0);
         },
         testing::ExitedWithCode(0),
-        exact("warning: Can't open " + bad + " for stderr redirection!\n.\n" + bad +
+        exact("warning: Can't open " + bad + " for stderr redirection!\n" + bad +
               ": No such file or directory\nstill here\n"));
 }
 
@@ -467,7 +475,7 @@ TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
             std::fputs("still here\n", stderr);
             std::exit(0);
         },
-        testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\n.\nstill here\n"));
+        testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\nstill here\n"));
     EXPECT_EQ(read_file(log), "");
 }
 
@@ -581,7 +589,7 @@ TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
     const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},
                                      {{"TROVE_RUNTIME_CHILD", "vanish"}}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + file + " (deleted)\n.\n");
+    EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + file + " (deleted)\n");
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 

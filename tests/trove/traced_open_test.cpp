@@ -160,6 +160,28 @@ TEST_F(TracedOpen, APasswordInAUrlIsShownMasked) {
               "Downloading " + shown + "\ntrvdebug:fopen(" + shown + ", r) => 0x0\n");
 }
 
+TEST_F(TracedOpen, TellsAFailedDownloadFromAFailedOpen) {
+    trv_debug = 0;
+    struct {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        // No system error tells why a download failed ("Success" is what errno would say).
+        {"http://127.0.0.1:1/gone.afm", "download failed"},
+        // The failed download's text does not stick to the next open.
+        {dir.path("missing.afm"), "No such file or directory"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto &c : cases) {
+        errno = 0;
+        EXPECT_EQ(trv_traced_fopen(c.name.c_str(), "r"), nullptr) << c.name;
+        EXPECT_EQ(trv_open_failure_text(errno), c.text) << c.name;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trv_name_for_message("http://user:secret@127.0.0.1:1/f"),
+              "http://user:****@127.0.0.1:1/f");
+}
+
 // Serves one fixed HTTP answer to every connection on 127.0.0.1, counting the requests, and
 // stops waiting after a few seconds so that a test can never hang on it.
 class local_http_server {

@@ -65,20 +65,48 @@ TEST_F(Download, ReportsProgressPerRead) {
     EXPECT_EQ(progressed, expected);
 }
 
-TEST_F(Download, DeletesTheLocalFileWhenTheDownloadFails) {
-    for (int32_t method : {int32_t{URL_METHOD_NONE}, int32_t{2}}) {
+TEST_F(Download, LeavesTheLocalFileAsItWasWhenTheDownloadFails) {
+    scripted_server server(
+        {answer("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'b')),
+         answer("HTTP/1.0 404 Not Found\r\n\r\n")});
+    struct {
+        std::string url;
+        int32_t method;
+    } cases[] = {
+        {"http://127.0.0.1:1/f", URL_METHOD_NONE},   {"http://127.0.0.1:1/f", 2},
+        {"http://127.0.0.1:9/f", URL_METHOD_DIRECT}, {server.url("/cut"), URL_METHOD_DIRECT},
+        {server.url("/missing"), URL_METHOD_DIRECT},
+    };
+    for (const auto &c : cases) {
         url_test::clear_records();
         dir.write("out.bin", "old content");
-        EXPECT_EQ(to_file("http://127.0.0.1:1/f", method), 1);
-        EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_EQ(logged, (log_list{"get_url_to_file http://127.0.0.1:1/f " + out + "\n",
-                                    "get_url_to_file failed!\n"}));
-        EXPECT_TRUE(progressed.empty());
+        EXPECT_EQ(to_file(c.url, c.method), 1) << c.url;
+        EXPECT_EQ(test_support::read_file(out), "old content") << c.url;
+        EXPECT_EQ(logged.back(), "get_url_to_file failed!\n") << c.url;
+        // Nothing but the file itself: no temporary is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("")),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.url;
     }
     url_test::clear_records();
     EXPECT_EQ(to_string("http://127.0.0.1:1/f", URL_METHOD_NONE), "(null)");
     EXPECT_EQ(logged, (log_list{"get_url_to_string http://127.0.0.1:1/f\n",
                                 "get_url_to_string failed!\n"}));
+}
+
+TEST_F(Download, RefusesToWriteTheFileItReads) {
+    std::string source = dir.write("src.bin", "precious");
+    std::string link = dir.path("link");
+    std::filesystem::create_symlink(source, link);
+    for (const std::string &target : {source, link}) {
+        url_test::clear_records();
+        EXPECT_EQ(get_url_to_file(source.c_str(), target.c_str(), 0, url_test::record_log, nullptr,
+                                  nullptr, URL_METHOD_DIRECT, nullptr, 0),
+                  1);
+        EXPECT_EQ(test_support::read_file(source), "precious");
+        EXPECT_EQ(logged.back(), "Error: can't write " + target + ": it is the file being read\n");
+    }
 }
 
 TEST_F(Download, SaysWhenTheLocalFileCannotBeCreated) {
@@ -89,21 +117,19 @@ TEST_F(Download, SaysWhenTheLocalFileCannotBeCreated) {
                                 "Error: can't open " + out + " No such file or directory\n"}));
 }
 
-TEST_F(Download, RemovesOnlyFilesAndLinks) {
+TEST_F(Download, WritesThroughLinksButNeverOverADirectory) {
     std::string source = dir.write("src.bin", "new");
-    // An empty directory is what remove() would silently delete.
     std::filesystem::create_directory(out);
     EXPECT_EQ(to_file(source), 1);
     EXPECT_TRUE(std::filesystem::is_directory(out));
     EXPECT_EQ(logged.back(), "Error: can't open " + out + " Is a directory\n");
     std::filesystem::remove(out);
-    // A link is replaced by a file of its own; what it pointed to is left alone.
-    std::string target = dir.write("target", "keep me");
+    // A link leads the data to its file, as any write through it would.
+    std::string target = dir.write("target", "old");
     std::filesystem::create_symlink(target, out);
     EXPECT_EQ(to_file(source), 0);
-    EXPECT_FALSE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(test_support::read_file(out), "new");
-    EXPECT_EQ(test_support::read_file(target), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(test_support::read_file(target), "new");
 }
 
 TEST_F(Download, WritesIntoADeviceInsteadOfDeletingIt) {

@@ -13,8 +13,10 @@ using url_test::peer;
 using url_test::scripted_server;
 
 /// Answers one PASV with a reply naming a foreign address and the port of a real data
-/// listener, then serves RETR from it; a missing file gets 550.
-void serve_transfer(peer &p, const std::string &content, bool exists = true) {
+/// listener, then serves RETR from it and ends with the completion reply; a missing file gets
+/// 550.
+void serve_transfer(peer &p, const std::string &content, bool exists = true,
+                    const std::string &completion = "226 Transfer complete.\r\n") {
     listener data;
     p.read_line();  // PASV
     p.send("227 Entering Passive Mode (10,1,2,3," + std::to_string(data.port() / 256) + "," +
@@ -32,7 +34,7 @@ void serve_transfer(peer &p, const std::string &content, bool exists = true) {
     data_peer.send(content);
     shutdown(fd, SHUT_RDWR);
     close(fd);
-    p.send("226 Transfer complete.\r\n");
+    p.send(completion);
 }
 
 void log_in(peer &p, bool password_wanted = true) {
@@ -94,7 +96,47 @@ TEST_F(FtpStream, SendsNoPasswordAfterA230) {
     EXPECT_EQ(server.received(0), "USER anonymous\r\nTYPE I\r\nPASV\r\nRETR /f\r\nQUIT\r\n");
 }
 
-TEST_F(FtpStream, ReusesTheControlConnectionPassingOverTheUnread226) {
+TEST_F(FtpStream, TakesTheDataAsWholeOnlyWithACompletionReplyOf2xx) {
+    std::string half = url_test::pattern(5000);
+    struct {
+        std::string completion;
+        std::string read;
+    } cases[] = {
+        {"226 Transfer complete.\r\n", half},
+        {"250-Done\r\n250 ok\r\n", half},
+        {"426 Connection closed; transfer aborted.\r\n", half + "<error>"},
+        {"451 Local error.\r\n", half + "<error>"},
+        {"", half + "<error>"},  // the server hung up without a verdict
+    };
+    for (const auto &c : cases) {
+        trove::ftp_forget_control();
+        scripted_server server({[&](peer &p) {
+            log_in(p);
+            serve_transfer(p, half, true, c.completion);
+        }});
+        auto stream = open(ftp_url(server, "/f"));
+        ASSERT_NE(stream, nullptr) << c.completion;
+        EXPECT_EQ(read_all(*stream), c.read) << c.completion;
+    }
+}
+
+TEST_F(FtpStream, ReadsTheVerdictOfATransferLeftUnfinishedBeforeTheNext) {
+    scripted_server server({[](peer &p) {
+        log_in(p);
+        serve_transfer(p, url_test::pattern(100), true, "426 Transfer aborted.\r\n");
+        serve_transfer(p, "second");
+        p.wait_for_close();
+    }});
+    auto first = open(ftp_url(server, "/first"));
+    ASSERT_NE(first, nullptr);
+    first.reset();  // not read: its 426 stays on the control connection
+    auto second = open(ftp_url(server, "/second"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(read_all(*second), "second");
+    trove::ftp_forget_control();
+}
+
+TEST_F(FtpStream, ReusesTheControlConnection) {
     scripted_server server({[](peer &p) {
         log_in(p);
         serve_transfer(p, "first");

@@ -266,6 +266,56 @@ TEST(HttpStream, FailsOnBadAnswers) {
     }
 }
 
+TEST(HttpStream, RefusesResponsesThatAreNoWholeSuccess) {
+    for (const std::string &response : url_test::unsound_http_answers()) {
+        scripted_server server({answer(response)});
+        EXPECT_EQ(open(server.url("/f")), nullptr) << response;
+    }
+}
+
+TEST(HttpStream, ReadsStatusCodes) {
+    struct {
+        const char *line;
+        int code;
+    } cases[] = {
+        {"HTTP/1.0 200 OK", 200},
+        {"HTTP/1.1 404", 404},
+        {"HTTP/1.0\t301\tMoved", 301},
+        {"HTTP/1.0 4294967496", 0},
+        {"HTTP/1.0 -1 x", 0},
+        {"HTTP/1.0 099 x", 0},
+        {"HTTP/1.0 600 x", 0},
+        {"HTTP/1.0 20x OK", 0},
+        {"HTTP/1.0 2000", 0},
+        {"HTTP/1.0", 0},
+        {" 200 OK", 0},
+        {"HTTP/1.0 +20 OK", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(trove::parse_http_status(c.line), c.code) << c.line;
+    }
+}
+
+TEST(HttpStream, EndsTheBodyAtItsAnnouncedSize) {
+    struct {
+        std::string response;
+        std::string body;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello, and more", "hello"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nnot the body", ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n" + url_test::pattern(4000),
+         url_test::pattern(3000)},
+        // A value that is no count tells nothing: the body runs to the end of the data.
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\nhello, and more", "hello, and more"},
+    };
+    for (const auto &c : cases) {
+        scripted_server server({answer(c.response)});
+        auto stream = open(server.url("/f"));
+        ASSERT_NE(stream, nullptr) << c.response;
+        EXPECT_EQ(read_all(*stream), c.body) << c.response;
+    }
+}
+
 TEST(HttpStream, GivesUpOnAServerThatNeverAnswers) {
     test_support::scoped_env timeout("TROVE_NET_TIMEOUT", "1");
     scripted_server server({[](peer &p) { p.wait_for_close(); }});

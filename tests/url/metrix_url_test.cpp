@@ -77,4 +77,20 @@ TEST(MetrixByUrl, ConvertsWhatItDownloadsOnceAndLeavesNoDownloadBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(downloads.root()));
 }
 
+TEST(MetrixByUrl, SaysThatADownloadFailed) {
+    test_support::temp_tree work;
+    work.write("sample.afm", example("afm/sample.afm"));
+    int port;
+    {
+        url_test::listener closed;
+        port = closed.port();
+    }
+    std::string url = "http://user:secret@127.0.0.1:" + std::to_string(port) + "/sample.enc";
+    std::string shown = "http://user:****@127.0.0.1:" + std::to_string(port) + "/sample.enc";
+    std::string shm = "TROVE_SHM_NAME=url_metrix_fail_" + std::to_string(getpid());
+    auto run = metrix({"sample.afm", "-p", url}, {shm, "http_proxy=", "no_proxy="}, work.root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Downloading " + shown + "\n" + shown + ": download failed\n");
+}
+
 }  // namespace

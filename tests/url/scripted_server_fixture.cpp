@@ -152,6 +152,23 @@ scripted_server::handler answer(std::string response) {
     };
 }
 
+const std::vector<std::string> &unsound_http_answers() {
+    static const std::vector<std::string> answers = {
+        "HTTP/1.0 200 OK\r\nX-A: b\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n",
+        "HTTP/1.0 200 OK\r\n",
+        "HTTP/1.0 4294967496 OK\r\n\r\nbody",
+        "HTTP/1.0 -1 OK\r\n\r\nbody",
+        "HTTP/1.0 100 Continue\r\n\r\nbody",
+        "HTTP/1.0 199 Odd\r\n\r\nbody",
+        "HTTP/1.0 2000 OK\r\n\r\nbody",
+        "HTTP/1.0 20 OK\r\n\r\nbody",
+        "HTTP/1.0 0x0C8 OK\r\n\r\nbody",
+        "HTTP/1.0 600 Beyond\r\n\r\nbody",
+    };
+    return answers;
+}
+
 std::string pattern(size_t n) {
     std::string text(n, '\0');
     for (size_t i = 0; i < n; ++i) {

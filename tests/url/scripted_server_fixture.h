@@ -76,6 +76,10 @@ class scripted_server {
 /// A handler that answers any request with the given bytes and closes.
 scripted_server::handler answer(std::string response);
 
+/// Responses that no client may take for a download: a head cut before its blank line, and
+/// status lines whose code is no final success (or no code at all).
+const std::vector<std::string> &unsound_http_answers();
+
 /// n bytes of a repeating, position-dependent pattern.
 std::string pattern(size_t n);
 

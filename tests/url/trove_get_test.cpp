@@ -75,6 +75,26 @@ TEST(TroveGet, TellsWhatFailed) {
               "get_url_to_file " + url + " " + dir.path("x") + "\nget_url_to_file failed!\n");
 }
 
+TEST(TroveGet, KeepsTheFileItCannotReplace) {
+    test_support::temp_tree dir;
+    std::string existing = dir.write("existing.txt", "kept");
+    std::string url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x";
+    struct {
+        std::string source;
+        std::string err;
+    } cases[] = {
+        {url, "get_url_to_file " + url + " " + existing + "\nget_url_to_file failed!\n"},
+        {existing, "get_url_to_file " + existing + " " + existing + "\nError: can't write " +
+                       existing + ": it is the file being read\n"},
+    };
+    for (const auto &c : cases) {
+        run_result result = trove({"get", "--method", "direct", c.source, existing});
+        EXPECT_EQ(result.status, 1) << c.source;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(test_support::read_file(existing), "kept") << c.source;
+    }
+}
+
 TEST(TroveGet, RefusesBadUsage) {
     const std::string hint = "\nTry `trove --help' for more information.\n";
     struct {

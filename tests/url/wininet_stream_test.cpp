@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "files.h"
 #include "recorder_fixture.h"
 #include "scoped.h"
@@ -99,6 +101,38 @@ TEST_F(WininetStream, FailsOnErrorsAndShortBodies) {
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->length, 100);
     EXPECT_EQ(read_all(*stream), "short<error>");
+}
+
+TEST_F(WininetStream, RefusesResponsesThatAreNoWholeSuccess) {
+    for (const std::string &response : url_test::unsound_http_answers()) {
+        scripted_server server({answer(response)});
+        auto stream = open(server.url("/f"));
+        EXPECT_EQ(stream ? read_all(*stream) : "<none>", "<none>") << response;
+    }
+}
+
+TEST_F(WininetStream, EndsTheBodyAtItsAnnouncedSize) {
+    scripted_server server({answer("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello, and more")});
+    auto stream = open(server.url("/f"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_all(*stream), "hello");
+}
+
+TEST_F(WininetStream, EndsAStalledBodyAtTheTimeOut) {
+    // The library's own low-speed check averages over seconds and waits about three times
+    // as long as the time-out.
+    scoped_env timeout("TROVE_NET_TIMEOUT", "2");
+    scripted_server server({[](peer &p) {
+        p.read_head();
+        p.send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'h'));
+        p.wait_for_close();
+    }});
+    auto started = std::chrono::steady_clock::now();
+    auto stream = open(server.url("/f"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_all(*stream), std::string(50, 'h') + "<error>");
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
 }
 
 TEST_F(WininetStream, FollowsRedirections) {
