@@ -21,12 +21,12 @@ std::string font_path(const std::string &name) {
     return std::string(TROVE_TEST_FONT_DIR) + "/" + name;
 }
 
+#ifdef METRIX_READS_FONT_FILES
+
 bytes font_bytes(const std::string &name) {
     std::string text = test_support::read_file(font_path(name));
     return bytes(text.begin(), text.end());
 }
-
-#ifdef METRIX_READS_FONT_FILES
 
 struct afm_case {
     const char *what;
