@@ -64,3 +64,16 @@ if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
     '# as nimbussc.vf says, from nimbus.tfm, which the map line names as the PostScript font.' \
     '# Put the TFM files along TFMFONTS, the VF file along VFFONTS, the map line in the map.'
 fi
+
+# The same font installed into a texmf tree in one command: a temporary tree here, ~/texmf
+# (TEXMFHOME) for you.
+if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
+  echo "# Installed into the tree that TEXMFHOME names, with its ls-R written afresh:"
+  export TEXMFHOME="$work/texmf-home"
+  (export T1FONTS="$urw"; show metrix NimbusRoman-Regular -a -V nimbussc -F nimbus)
+  echo "# A new process finds the installed fonts through the tree's ls-R alone:"
+  (export TEXMFDBS="$TEXMFHOME" TFMFONTS="!!$TEXMFHOME/fonts/tfm//" VFFONTS="!!$TEXMFHOME/fonts/vf//"
+   export TROVE_SHM_NAME="trove-demo-find-$$"
+   show trove find nimbus.tfm nimbussc.tfm nimbussc.vf)
+  show cat "$TEXMFHOME/fonts/map/metrix/metrix.map"
+fi
