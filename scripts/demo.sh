@@ -65,12 +65,28 @@ if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
     '# Put the TFM files along TFMFONTS, the VF file along VFFONTS, the map line in the map.'
 fi
 
-# The same font installed into a texmf tree in one command: a temporary tree here, ~/texmf
-# (TEXMFHOME) for you.
+# A font that has no AFM file: DejaVu Sans of Debian's fonts-dejavu-core (make demo installs
+# it), read from its TrueType file along TTFONTS; the map line names the font file.
+dejavu=/usr/share/fonts/truetype/dejavu
+if [ -x "$bin/metrix" ] && [ -f "$dejavu/DejaVuSans.ttf" ]; then
+  echo "# DejaVu Sans from its TrueType file, with its kerns and ligatures in a virtual font:"
+  export TTFONTS="$dejavu"
+  show metrix DejaVuSans.ttf -v dejavu rdejavu
+  ls -l rdejavu.tfm dejavu.vpl
+  echo "# Some of its kerns in dejavu.vpl:"
+  grep -m 8 -A 4 '(LABEL C A)' dejavu.vpl
+fi
+
+# Nimbus Roman's virtual font installed into a texmf tree in one command: a temporary tree
+# here, ~/texmf (TEXMFHOME) for you.
 if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
   echo "# Installed into the tree that TEXMFHOME names, with its ls-R written afresh:"
   export TEXMFHOME="$work/texmf-home"
   (export T1FONTS="$urw"; show metrix NimbusRoman-Regular -a -V nimbussc -F nimbus)
+  if [ -f "$dejavu/DejaVuSans.ttf" ]; then
+    echo "# A TrueType font goes in with its font file:"
+    show metrix DejaVuSans.ttf -a rdejavu
+  fi
   echo "# A new process finds the installed fonts through the tree's ls-R alone:"
   (export TEXMFDBS="$TEXMFHOME" TFMFONTS="!!$TEXMFHOME/fonts/tfm//" VFFONTS="!!$TEXMFHOME/fonts/vf//"
    export TROVE_SHM_NAME="trove-demo-find-$$"

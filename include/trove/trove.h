@@ -20,7 +20,7 @@
 extern "C" {
 #endif
 
-/** The 44 file formats. */
+/** The 45 file formats. */
 typedef enum trv_file_format {
     TRV_FMT_GF = 0,
     TRV_FMT_PK,
@@ -66,7 +66,8 @@ typedef enum trv_file_format {
     TRV_FMT_MISCFONTS,
     TRV_FMT_WEB,
     TRV_FMT_CWEB,
-    TRV_FMT_LAST /* the number of formats, 44 */
+    TRV_FMT_OPENTYPE,
+    TRV_FMT_LAST /* the number of formats, 45 */
 } trv_file_format;
 
 /** Bits of TROVE_DEBUG. */

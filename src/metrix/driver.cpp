@@ -6,6 +6,7 @@
 #include <new>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
@@ -80,7 +81,11 @@ std::string map_line() {
 }
 
 void convert(std::FILE *afm) {
-    read_afm(afm);
+    if (options.font_file_input) {
+        read_font_file(afm, options.afm_name);
+    } else {
+        read_afm(afm);
+    }
     if (options.install)
         open_installed_tfm();
     settle_font_space();

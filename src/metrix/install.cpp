@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/vf.h"
 #include "platform/output_file.h"
@@ -176,8 +177,11 @@ void install_encodings() {
     }
 }
 
-// The Type 1 program that goes with the AFM: the same name with a program's suffix.
+// The font program that goes with the input: a font file is its own; the Type 1 program of an
+// AFM has the same name with a program's suffix.
 std::optional<std::string> find_font_program() {
+    if (options.font_file_input)
+        return found_file(options.afm_name, font_file_format(options.afm_name));
     std::string base = last_component(options.afm_name);
     base.erase(base.rfind('.'));
     for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
@@ -247,7 +251,10 @@ std::optional<std::string> install_sources() {
     std::optional<std::string> program = find_font_program();
     if (!program)
         return std::nullopt;
-    return install_copy(*program, font_directory("type1"));
+    const char *kind = "type1";
+    if (options.font_file_input)
+        kind = font_file_format(options.afm_name) == TRV_FMT_OPENTYPE ? "opentype" : "truetype";
+    return install_copy(*program, font_directory(kind));
 }
 
 void finish_install() {

@@ -42,9 +42,10 @@ void discard_install_directories();
 /// the raw one.
 void open_installed_tfm();
 
-/// The encoding files copied into fonts/enc/metrix/ and, for an AFM, the font program of the
-/// same name found along T1FONTS (.pfb, .pfa, .t1) into fonts/type1/metrix/FONT/. Returns the
-/// font program's file name for the map line, or none.
+/// The encoding files copied into fonts/enc/metrix/ and the font program into
+/// fonts/KIND/metrix/FONT/: for an AFM the one of the same name found along T1FONTS (.pfb,
+/// .pfa, .t1, KIND type1), for a font file the file itself (KIND opentype or truetype).
+/// Returns the font program's file name for the map line, or none.
 std::optional<std::string> install_sources();
 
 /// The last component of a path, after "/" or "\".

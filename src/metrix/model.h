@@ -38,6 +38,7 @@ struct conversion_options {
     std::string tfm_name;  ///< the TFM file's name as the outputs use it
     /// The font program that the map line names last (" <FILE"), when there is one.
     std::optional<std::string> font_file;
+    bool font_file_input = false;  ///< the first argument names an OpenType or TrueType file
     /// The output streams the writers write into. They are temporaries beside the final files;
     /// the driver checks every write, and only a successful run renames them into place, so the
     /// writers need neither flush nor close them.

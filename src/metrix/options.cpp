@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metrix/afm.h"
+#include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
 #include "metrix/vf.h"
@@ -199,7 +200,9 @@ int parse_options(int argc, char **argv, int first) {
 }
 
 std::FILE *open_afm() {
-    std::FILE *afm = trv_open_file(options.afm_name.c_str(), TRV_FMT_AFM);
+    trv_file_format format =
+        options.font_file_input ? font_file_format(options.afm_name) : TRV_FMT_AFM;
+    std::FILE *afm = trv_open_file(options.afm_name.c_str(), format);
     check_not_output(afm);
     return afm;
 }
@@ -262,6 +265,10 @@ std::FILE *parse_args(int argc, char **argv) {
     options.afm_name = argv[1];
     if (!has_suffix(options.afm_name))
         options.afm_name += ".afm";
+    if (is_font_file_name(options.afm_name)) {
+        options.font_file_input = true;
+        options.font_file = output_base_of(options.afm_name);
+    }
     int rest = parse_options(argc, argv, 2);
     if (options.virtual_font_files && options.vpl_level == 0)
         conv_error("! option -F needs -v or -V: give the virtual font a name with one of them");

@@ -55,6 +55,7 @@ constexpr list program_vars{nullptr};
 constexpr list miscfonts_vars{"MISCFONTS", nullptr};
 constexpr list web_vars{"WEBINPUTS", nullptr};
 constexpr list cweb_vars{"CWEBINPUTS", nullptr};
+constexpr list opentype_vars{"OPENTYPEFONTS", nullptr};
 
 constexpr list gf_suffix{"gf", nullptr};
 constexpr list pk_suffix{"pk", nullptr};
@@ -89,6 +90,7 @@ constexpr list truetype_suffix{".ttf", ".ttc", nullptr};
 constexpr list web_suffix{".web", nullptr};
 constexpr list web_other{".ch", nullptr};
 constexpr list cweb_suffix{".w", ".web", nullptr};
+constexpr list opentype_suffix{".otf", nullptr};
 
 constexpr const char *bitmap_args =
     "--mfmode $FONTGEN_MODE --bdpi $FONTGEN_BASE_DPI --mag $FONTGEN_MAG --dpi $TROVE_DPI";
@@ -143,6 +145,7 @@ constexpr trv_format_row rows[TRV_FMT_LAST] = {
     {"misc fonts", miscfonts_vars, nullptr, nullptr, o, B, nullptr, nullptr},
     {"web", web_vars, web_suffix, web_other, o, o, nullptr, nullptr},
     {"cweb", cweb_vars, cweb_suffix, web_other, o, o, nullptr, nullptr},
+    {"opentype fonts", opentype_vars, opentype_suffix, nullptr, S, B, nullptr, nullptr},
 };
 // clang-format on
 

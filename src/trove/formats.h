@@ -1,4 +1,4 @@
-// The fixed facts of the 44 formats: the rows from which each format's record is built.
+// The fixed facts of the 45 formats: the rows from which each format's record is built.
 #pragma once
 
 #include <string>
@@ -22,7 +22,7 @@ struct trv_format_row {
     const char *extra_program_args;
 };
 
-/// The row of a format in 0 to 43.
+/// The row of a format in 0 to 44.
 const trv_format_row &trv_format_row_of(trv_file_format format);
 /// The format's compiled-in path; for the two program formats it follows the program name.
 std::string trv_compile_time_path(trv_file_format format);

@@ -62,7 +62,8 @@ set(_trv_paths
   "@PROGRAM@"
   ".%@T@/fonts/misc//"
   ".%@T@/web//"
-  ".%@T@/cweb//")
+  ".%@T@/cweb//"
+  ".%@T@/fonts/opentype//")
 
 function(_trv_c_string out text)
   string(REPLACE "\\" "\\\\" text "${text}")

@@ -53,10 +53,12 @@ class TroveCommand : public ::testing::Test {
         afm_ = tree_.write("fonts/afm/sample.afm", "StartFontMetrics 2.0\n");
         tree_.write("fonts/afm/other.afm", "");
         tree_.write("fonts/afm/-dash.afm", "");
+        tree_.write("fonts/opentype/sample.otf", "");
         tree_.write("cnf/texmf.cnf", "TEXMF = " + tree_.root() +
                                          "\n"
                                          "AFMFONTS = $TEXMF/fonts/afm\n"
                                          "TEXPSHEADERS = $TEXMF/enc\n"
+                                         "OPENTYPEFONTS = $TEXMF/fonts/opentype\n"
                                          "GREETING = hello\n"
                                          "GREETING.special = special hello\n"
                                          "GREETING.-odd = odd hello\n"
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "can't guess the format of `notes.xyz'; use --format"},
         usage_case{
             "find unknown format", {"find", "--format", "nope", "x"}, "unknown format `nope'"},
-        usage_case{"find format out of range", {"find", "--format=44", "x"}, "unknown format `44'"},
+        usage_case{"find format out of range", {"find", "--format=45", "x"}, "unknown format `45'"},
         usage_case{"find format missing", {"find", "--format"}, "option `--format' needs a format"},
         usage_case{"path without format", {"path"}, "path needs exactly one format"},
         usage_case{"path two formats", {"path", "afm", "tfm"}, "path needs exactly one format"},
@@ -161,7 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
         output_case{
             "find all", {"find", "--all", "--format", "cnf", "texmf.cnf"}, 0, "@cnf/texmf.cnf\n"},
         output_case{"find all nothing", {"find", "--all", "none.afm"}, 1, ""},
+        output_case{"find OpenType font by its suffix",
+                    {"find", "sample.otf"},
+                    0,
+                    "@fonts/opentype/sample.otf\n"},
+        output_case{"find OpenType font by number",
+                    {"find", "--format=44", "sample.otf"},
+                    0,
+                    "@fonts/opentype/sample.otf\n"},
         output_case{"path", {"path", "afm"}, 0, "@fonts/afm\n"},
+        output_case{"path of OpenType fonts", {"path", "opentype fonts"}, 0, "@fonts/opentype\n"},
         output_case{"path by long type name", {"path", "PostScript header"}, 0, "@enc\n"},
         output_case{"var", {"var", "GREETING", "NESTED"}, 0, "hello\nhello world\n"},
         output_case{

@@ -122,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "texmf.cnf"},
         path_case{
             "expanded", TRV_FMT_AFM, {}, "AFMFONTS = $R/{a,b}\nR = /r\n", "/r/a;/r/b", "texmf.cnf"},
+        path_case{"OpenType fonts from the environment",
+                  TRV_FMT_OPENTYPE,
+                  {{"OPENTYPEFONTS", "/o;"}},
+                  "OPENTYPEFONTS = /c\n",
+                  "/o;/c",
+                  "OPENTYPEFONTS environment variable"},
         path_case{"second variable's env",
                   TRV_FMT_TFM,
                   {{"TEXFONTS", "/t;"}},
@@ -269,14 +275,14 @@ INSTANTIATE_TEST_SUITE_P(Values, GenerationSwitch,
 
 TEST(FormatPath, UnknownFormatIsFatal) {
     temp_tree tree;
-    for (int number : {44, -1}) {
+    for (int number : {45, -1}) {
         auto result = in_library(
             tree, {}, [number] { trv_init_format(static_cast<trv_file_format>(number)); });
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, fatal("trv_init_format: Unknown format " + std::to_string(number)));
     }
     auto find = in_library(tree, {}, [] { trv_find_file("x", TRV_FMT_LAST, 0); });
-    EXPECT_EQ(find.err, fatal("trv_init_format: Unknown format 44"));
+    EXPECT_EQ(find.err, fatal("trv_init_format: Unknown format 45"));
 }
 
 /// The names find-file searched, each as "name/must_exist", from the search trace.
@@ -658,6 +664,10 @@ TEST(FormatFacts, CInterfaceGivesNamesAndSuffixes) {
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_AFM), "afm");
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_PS_HEADER), "PostScript header");
     EXPECT_STREQ(trv_format_type_name(TRV_FMT_CWEB), "cweb");
+    EXPECT_EQ(TRV_FMT_OPENTYPE, 44);
+    EXPECT_STREQ(trv_format_type_name(TRV_FMT_OPENTYPE), "opentype fonts");
+    EXPECT_EQ(strings(trv_format_default_suffixes(TRV_FMT_OPENTYPE)),
+              (std::vector<std::string>{".otf"}));
     EXPECT_EQ(strings(trv_format_default_suffixes(TRV_FMT_OFM)),
               (std::vector<std::string>{".ofm", ".tfm"}));
     EXPECT_EQ(strings(trv_format_other_suffixes(TRV_FMT_FMT)),

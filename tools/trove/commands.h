@@ -17,5 +17,5 @@ int cmd_mkdb(int argc, char **argv);
 int usage_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /// The format a user named by its type name ("afm", "PostScript header") or number (0 to
-/// 43); false when there is none.
+/// 44); false when there is none.
 bool parse_format(const char *text, trv_file_format &format);

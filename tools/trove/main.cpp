@@ -47,7 +47,7 @@ void print_help() {
     }
     std::printf(
         "\nA format F is a type name such as \"afm\", \"tfm\" or \"PostScript header\", or a\n"
-        "number from 0 to 43. Without --format, find takes the first format whose suffixes\n"
+        "number from 0 to 44. Without --format, find takes the first format whose suffixes\n"
         "end NAME.\n\n"
         "Exit status: 0 when everything asked for was found, 1 when something was not\n"
         "found or failed, 2 for a usage error.\n");

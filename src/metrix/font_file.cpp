@@ -1,0 +1,68 @@
+// Font files as input: recognised by their names, read whole, reported in the converter's way.
+#include "metrix/font_file.h"
+
+#include <cctype>
+
+#include "metrix/model.h"
+
+namespace metrix {
+
+namespace {
+
+bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
+    if (name.size() < suffix.size())
+        return false;
+    name.remove_prefix(name.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// The whole stream: in one read where its size is known (a font file is read at the
+// start of every conversion, and growing a buffer block by block costs more than the
+// read), else block by block (a pipe).
+std::vector<uint8_t> read_all(std::FILE *stream) {
+    std::vector<uint8_t> bytes;
+    long size = -1;
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        size = std::ftell(stream);
+        std::rewind(stream);
+    }
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size) + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+    }
+    uint8_t block[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, stream)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
+    return bytes;
+}
+
+}  // namespace
+
+bool is_font_file_name(std::string_view name) {
+    return ends_with_ignoring_case(name, ".otf") || ends_with_ignoring_case(name, ".ttf");
+}
+
+trv_file_format font_file_format(std::string_view name) {
+    return ends_with_ignoring_case(name, ".otf") ? TRV_FMT_OPENTYPE : TRV_FMT_TRUETYPE;
+}
+
+void read_font_file(std::FILE *stream, std::string_view name) {
+    std::vector<uint8_t> bytes = read_all(stream);
+    bool failed = std::ferror(stream) != 0;
+    trv_traced_fclose(stream);
+    if (failed)
+        conv_error("! can't read font file " + std::string(name));
+    font_file_result result = read_font_bytes(bytes, name);
+    if (!result.metrics)
+        conv_error(result.error);
+    for (const std::string &warning : result.warnings)
+        conv_error(warning);
+    install_metrics(*result.metrics);
+}
+
+}  // namespace metrix

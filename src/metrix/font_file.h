@@ -1,0 +1,38 @@
+// Font files (OpenType and TrueType) as the converter's input: read with FreeType into the
+// AFM items they stand for.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metrix/font_metrics.h"
+#include "trove/trove.h"
+
+namespace metrix {
+
+/// Whether the first argument names a font file: it ends in ".otf" or ".ttf" (in any case).
+bool is_font_file_name(std::string_view name);
+/// The search format of a font file name: opentype fonts for ".otf", truetype fonts else.
+trv_file_format font_file_format(std::string_view name);
+
+/// What reading a font file's bytes gave.
+struct font_file_result {
+    std::optional<afm_metrics> metrics;  ///< none after a fatal error
+    std::string error;                   ///< the fatal error, beginning with "!"
+    std::vector<std::string> warnings;   ///< damaged tables that were left out
+};
+
+/// Reads the font file `name` (as typed; its base name is the FontName of a font without
+/// one) from its bytes. Builds without FreeType give the error that they read no font files.
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name);
+
+/// Reads the font file opened as `stream` into the model, as read_afm reads an AFM file, and
+/// closes the stream. Reports warnings and fatal errors through conv_error.
+void read_font_file(std::FILE *stream, std::string_view name);
+
+}  // namespace metrix

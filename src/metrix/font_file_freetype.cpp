@@ -1,0 +1,391 @@
+// Font files read with FreeType: the glyphs' names, codes, widths and outline boxes from
+// FreeType, the layout tables through its table access.
+#include "metrix/freetype_calls.h"
+
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "metrix/font_file.h"
+#include "metrix/gpos_kern.h"
+#include "metrix/gsub_liga.h"
+#include "metrix/kern_table.h"
+#include "metrix/standard_encoding.h"
+
+namespace metrix {
+
+namespace {
+
+// FreeType's functions, set by read_font_bytes before anything else here runs.
+const freetype_calls *ft = nullptr;
+
+struct library_closer {
+    void operator()(FT_Library library) const { ft->done_freetype(library); }
+};
+struct face_closer {
+    void operator()(FT_Face face) const { ft->done_face(face); }
+};
+using library_handle = std::unique_ptr<FT_LibraryRec_, library_closer>;
+using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
+
+// The font being read: FreeType's face and what the steps share.
+struct font_reader {
+    FT_Face face = nullptr;
+    std::string name;  // as typed
+    size_t glyph_count = 0;
+    int units_per_em = 1000;
+    std::vector<uint32_t> unicode;    // a glyph's lowest Unicode code point, 0 for none
+    std::vector<std::string> names;   // every glyph's AFM name
+    std::vector<bool> listed;         // whether a glyph has a C line (all but .notdef)
+    std::vector<int> glyph_of_entry;  // the glyph of each C line
+    afm_metrics metrics;
+    std::vector<std::string> warnings;
+
+    int units(long value) const { return afm_units(value, units_per_em); }
+};
+
+std::vector<uint8_t> sfnt_table(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    if (ft->load_sfnt_table(face, tag, 0, nullptr, &length) != 0 || length == 0)
+        return {};
+    std::vector<uint8_t> bytes(length);
+    if (ft->load_sfnt_table(face, tag, 0, bytes.data(), &length) != 0)
+        return {};
+    return bytes;
+}
+
+bool has_table(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    return ft->load_sfnt_table(face, tag, 0, nullptr, &length) == 0;
+}
+
+std::string base_name(std::string_view name) {
+    size_t separator = name.find_last_of("/\\:");
+    if (separator != std::string_view::npos)
+        name.remove_prefix(separator + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        name.remove_suffix(name.size() - dot);
+    return std::string(name);
+}
+
+// A name record in printable ASCII, as a PostScript name is; none when it is not one.
+std::optional<std::string> ascii_name(const FT_SfntName &record) {
+    bool wide = record.platform_id != TT_PLATFORM_MACINTOSH;
+    size_t step = wide ? 2 : 1;
+    if (record.string_len == 0 || record.string_len % step != 0)
+        return {};
+    std::string text;
+    for (size_t i = 0; i < record.string_len; i += step) {
+        unsigned high = wide ? record.string[i] : 0;
+        unsigned low = record.string[i + step - 1];
+        if (high != 0 || low < 33 || low > 126)
+            return {};
+        text += static_cast<char>(low);
+    }
+    return text;
+}
+
+// Name record 6, from the Windows, Macintosh or Unicode platform in that order of preference.
+std::optional<std::string> postscript_name(FT_Face face) {
+    FT_UInt count = ft->get_sfnt_name_count(face);
+    for (FT_UShort platform :
+         {TT_PLATFORM_MICROSOFT, TT_PLATFORM_MACINTOSH, TT_PLATFORM_APPLE_UNICODE}) {
+        for (FT_UInt i = 0; i < count; ++i) {
+            FT_SfntName record;
+            if (ft->get_sfnt_name(face, i, &record) != 0 || record.name_id != TT_NAME_ID_PS_NAME ||
+                record.platform_id != platform) {
+                continue;
+            }
+            if (std::optional<std::string> name = ascii_name(record))
+                return name;
+        }
+    }
+    return {};
+}
+
+void read_unicode(font_reader &r) {
+    r.unicode.assign(r.glyph_count, 0);
+    if (ft->select_charmap(r.face, FT_ENCODING_UNICODE) != 0)
+        return;
+    FT_UInt glyph = 0;
+    for (FT_ULong code = ft->get_first_char(r.face, &glyph); glyph != 0;
+         code = ft->get_next_char(r.face, code, &glyph)) {
+        if (glyph < r.glyph_count && r.unicode[glyph] == 0)
+            r.unicode[glyph] = static_cast<uint32_t>(code);
+    }
+}
+
+std::string fallback_name(const font_reader &r, size_t glyph) {
+    char text[32];
+    uint32_t code = r.unicode[glyph];
+    if (code == 0) {
+        std::snprintf(text, sizeof text, "glyph%zu", glyph);
+    } else if (code <= 0xFFFF) {
+        std::snprintf(text, sizeof text, "uni%04X", static_cast<unsigned>(code));
+    } else {
+        // Beyond the BMP the glyph list's form: "u" and five or six digits.
+        std::snprintf(text, sizeof text, "u%05X", static_cast<unsigned>(code));
+    }
+    return text;
+}
+
+void read_names(font_reader &r) {
+    r.names.resize(r.glyph_count);
+    r.listed.assign(r.glyph_count, false);
+    bool named = FT_HAS_GLYPH_NAMES(r.face);
+    for (size_t g = 0; g < r.glyph_count; ++g) {
+        char text[256] = "";
+        auto index = static_cast<FT_UInt>(g);
+        if (named && ft->get_glyph_name(r.face, index, text, sizeof text) == 0 &&
+            usable_glyph_name(text)) {
+            r.names[g] = text;
+        } else {
+            r.names[g] = fallback_name(r, g);
+        }
+        r.listed[g] = g != 0 && r.names[g] != ".notdef";
+    }
+}
+
+// The codes of the CFF font's own Encoding (custom or expert), -1 for glyphs it leaves out;
+// empty when it has none or encodes no glyph.
+std::vector<int> own_encoding(font_reader &r) {
+    std::vector<int> codes(r.glyph_count, -1);
+    bool any = false;
+    for (FT_Int i = 0; i < r.face->num_charmaps; ++i) {
+        FT_CharMap map = r.face->charmaps[i];
+        if (map->encoding != FT_ENCODING_ADOBE_CUSTOM && map->encoding != FT_ENCODING_ADOBE_EXPERT)
+            continue;
+        if (ft->set_charmap(r.face, map) != 0)
+            continue;
+        for (FT_ULong code = 0; code < 256; ++code) {
+            FT_UInt glyph = ft->get_char_index(r.face, code);
+            if (glyph != 0 && glyph < r.glyph_count && r.listed[glyph] && codes[glyph] < 0) {
+                codes[glyph] = static_cast<int>(code);
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        codes.clear();
+    return codes;
+}
+
+void read_glyph(font_reader &r, size_t g, afm_glyph &out, size_t &unreadable) {
+    auto index = static_cast<FT_UInt>(g);
+    constexpr FT_Int32 flags =
+        FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
+    if (ft->load_glyph(r.face, index, flags) != 0) {
+        FT_Fixed advance = 0;
+        ft->get_advance(r.face, index, FT_LOAD_NO_SCALE, &advance);
+        out.width = r.units(advance);
+        ++unreadable;
+        return;
+    }
+    FT_GlyphSlot slot = r.face->glyph;
+    out.width = r.units(slot->metrics.horiAdvance);
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
+        return;
+    FT_BBox box;
+    ft->outline_get_bbox(&slot->outline, &box);
+    out.llx = r.units(box.xMin);
+    out.lly = r.units(box.yMin);
+    out.urx = r.units(box.xMax);
+    out.ury = r.units(box.yMax);
+}
+
+void read_glyphs(font_reader &r) {
+    std::vector<int> codes = own_encoding(r);
+    r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
+    size_t unreadable = 0;
+    r.metrics.glyphs.reserve(r.glyph_count);
+    r.glyph_of_entry.reserve(r.glyph_count);
+    for (size_t g = 0; g < r.glyph_count; ++g) {
+        if (!r.listed[g])
+            continue;
+        afm_glyph glyph;
+        glyph.name = r.names[g];
+        glyph.code = codes.empty() ? standard_encoding_code(glyph.name) : codes[g];
+        read_glyph(r, g, glyph, unreadable);
+        r.glyph_of_entry.push_back(static_cast<int>(g));
+        r.metrics.glyphs.push_back(std::move(glyph));
+    }
+    if (unreadable > 0) {
+        r.warnings.push_back(std::to_string(unreadable) + " glyph outlines of " + r.name +
+                             " cannot be read; their boxes are left empty");
+    }
+}
+
+void read_font_values(font_reader &r) {
+    std::optional<std::string> name = postscript_name(r.face);
+    r.metrics.font_name = name ? *name : base_name(r.name);
+    if (has_table(r.face, TTAG_post)) {
+        auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
+        if (post) {
+            r.metrics.italic_angle = static_cast<double>(post->italicAngle) / 65536.0;
+            r.metrics.fixed_pitch = post->isFixedPitch != 0;
+        }
+    }
+}
+
+// OS/2's x-height where it gives one, else the top of glyph x's box.
+void read_x_height(font_reader &r) {
+    auto *os2 = static_cast<TT_OS2 *>(ft->get_sfnt_table(r.face, FT_SFNT_OS2));
+    if (os2 && os2->version >= 2 && os2->version != 0xFFFF && os2->sxHeight != 0) {
+        r.metrics.x_height = r.units(os2->sxHeight);
+        return;
+    }
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        const afm_glyph &g = r.metrics.glyphs[i];
+        bool is_x = r.unicode[r.glyph_of_entry[i]] == 'x' || g.name == "x";
+        if (is_x && (g.llx != 0 || g.lly != 0 || g.urx != 0 || g.ury != 0)) {
+            r.metrics.x_height = g.ury;
+            return;
+        }
+    }
+}
+
+void read_ligatures(font_reader &r) {
+    std::vector<uint8_t> gsub = sfnt_table(r.face, TTAG_GSUB);
+    if (gsub.empty())
+        return;
+    std::string failure;
+    std::vector<glyph_ligature> ligatures = read_liga(gsub, r.glyph_count, failure);
+    if (!failure.empty()) {
+        r.warnings.push_back("GSUB table of " + r.name + " is damaged (" + failure +
+                             "); its ligatures are left out");
+    }
+    std::vector<int> entry_of(r.glyph_count, -1);
+    for (size_t i = 0; i < r.glyph_of_entry.size(); ++i)
+        entry_of[r.glyph_of_entry[i]] = static_cast<int>(i);
+    for (const glyph_ligature &l : ligatures) {
+        if (entry_of[l.first] < 0 || !r.listed[l.second] || !r.listed[l.ligature])
+            continue;
+        r.metrics.glyphs[entry_of[l.first]].ligatures.emplace_back(r.names[l.second],
+                                                                   r.names[l.ligature]);
+    }
+}
+
+std::vector<glyph_kern> kern_pairs(font_reader &r) {
+    std::string failure;
+    std::vector<uint8_t> gpos = sfnt_table(r.face, TTAG_GPOS);
+    if (!gpos.empty()) {
+        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure);
+        if (!failure.empty()) {
+            r.warnings.push_back("GPOS table of " + r.name + " is damaged (" + failure +
+                                 "); its kerns are left out");
+        }
+        if (kerns.has_feature)
+            return kerns.pairs;
+    }
+    std::vector<uint8_t> kern = sfnt_table(r.face, TTAG_kern);
+    if (kern.empty())
+        return {};
+    std::vector<glyph_kern> pairs = read_kern_table(kern, r.glyph_count, failure);
+    if (!failure.empty()) {
+        r.warnings.push_back("kern table of " + r.name + " is damaged (" + failure +
+                             "); its kerns are left out");
+    }
+    return pairs;
+}
+
+void read_kerns(font_reader &r) {
+    for (const glyph_kern &k : kern_pairs(r)) {
+        int amount = r.units(k.amount);
+        if (amount != 0 && r.listed[k.first] && r.listed[k.second])
+            r.metrics.kerns.push_back({r.names[k.first], r.names[k.second], amount});
+    }
+}
+
+// FreeType's texts of its errors, made from its error list as its documentation shows.
+struct error_text {
+    int code;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+constexpr error_text error_texts[] =
+#include FT_ERRORS_H
+
+    std::string freetype_error(FT_Error error) {
+    for (const error_text &e : error_texts) {
+        if (e.code == error && e.text)
+            return e.text;
+    }
+    return "error " + std::to_string(error);
+}
+
+}  // namespace
+
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    std::string shown(name);
+    if (bytes.empty()) {
+        result.error = "! font file " + shown + " is empty";
+        return result;
+    }
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0) {
+        result.error = "! " + shown + " is a font collection; metrix reads single font files";
+        return result;
+    }
+    std::string load_error;
+    ft = load_freetype(load_error);
+    if (ft == nullptr) {
+        result.error = "! FreeType cannot be loaded to read font file " + shown + " (" +
+                       load_error + "); install it or convert an AFM file instead";
+        return result;
+    }
+    FT_Library raw_library = nullptr;
+    if (ft->init_freetype(&raw_library) != 0) {
+        result.error = "! out of memory";
+        return result;
+    }
+    library_handle library(raw_library);
+    FT_Face raw_face = nullptr;
+    FT_Error error = ft->new_memory_face(library.get(), bytes.data(),
+                                         static_cast<FT_Long>(bytes.size()), 0, &raw_face);
+    if (error != 0) {
+        result.error =
+            "! FreeType cannot read font file " + shown + " (" + freetype_error(error) + ")";
+        return result;
+    }
+    face_handle face(raw_face);
+    if (!FT_IS_SFNT(raw_face)) {
+        result.error = "! " + shown + " is not an OpenType or TrueType font";
+        return result;
+    }
+    font_reader r;
+    r.face = raw_face;
+    r.name = shown;
+    r.glyph_count = raw_face->num_glyphs > 0 ? static_cast<size_t>(raw_face->num_glyphs) : 0;
+    r.units_per_em = raw_face->units_per_EM;
+    read_unicode(r);
+    read_names(r);
+    if (std::find(r.listed.begin(), r.listed.end(), true) == r.listed.end()) {
+        result.error = "! font file " + shown + " has no glyphs";
+        return result;
+    }
+    if (r.units_per_em == 0) {
+        result.error =
+            "! font file " + shown + " gives no units per em (its head table is damaged)";
+        return result;
+    }
+    read_font_values(r);
+    read_glyphs(r);
+    read_x_height(r);
+    read_ligatures(r);
+    read_kerns(r);
+    result.metrics = std::move(r.metrics);
+    result.warnings = std::move(r.warnings);
+    return result;
+}
+
+}  // namespace metrix

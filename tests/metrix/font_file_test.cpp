@@ -1,0 +1,417 @@
+// Font files as input: the AFM that small fonts of our own stand for, damaged tables, files
+// that cannot be read, and whole conversions of font files against those of their AFM text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "metrix/font_file.h"
+#include "metrix_in_helpers.h"
+
+namespace {
+
+using test_support::temp_tree;
+using bytes = std::vector<uint8_t>;
+using names = std::vector<std::string>;
+
+std::string font_path(const std::string &name) {
+    return std::string(TROVE_TEST_FONT_DIR) + "/" + name;
+}
+
+#ifdef METRIX_READS_FONT_FILES
+
+bytes font_bytes(const std::string &name) {
+    std::string text = test_support::read_file(font_path(name));
+    return bytes(text.begin(), text.end());
+}
+
+struct afm_case {
+    const char *what;
+    const char *font;
+    const char *afm;
+};
+
+void PrintTo(const afm_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class FontFileAfm : public ::testing::TestWithParam<afm_case> {};
+
+TEST_P(FontFileAfm, IsTheAfmItsTablesStandFor) {
+    const afm_case &c = GetParam();
+    metrix::font_file_result r = metrix::read_font_bytes(font_bytes(c.font), c.font);
+    ASSERT_TRUE(r.metrics) << r.error;
+    EXPECT_EQ(metrix::afm_text(*r.metrics), c.afm);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+// classes.otf: kerns of glyph pairs, class pairs and an extension lookup (see the layout
+// tests), ligatures of liga with an extension lookup; OS/2 x-height and italic angle; the
+// standard encoding by glyph name; o's curve tops at 225 between control points at 300.
+const char *const classes_afm =
+    "StartFontMetrics 2.0\n"
+    "FontName Classes-Test\n"
+    "ItalicAngle -12.25\n"
+    "IsFixedPitch false\n"
+    "XHeight 455\n"
+    "EncodingScheme AdobeStandardEncoding\n"
+    "StartCharMetrics 14\n"
+    "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\n"
+    "C 86 ; WX 650 ; N V ; B -20 -10 660 700 ;\n"
+    "C 65 ; WX 667 ; N A ; B 10 0 657 700 ;\n"
+    "C 84 ; WX 500 ; N T ; B 20 0 480 700 ;\n"
+    "C 111 ; WX 400 ; N o ; B 50 0 350 225 ;\n"
+    "C 120 ; WX 500 ; N x ; B 0 0 450 460 ;\n"
+    "C 102 ; WX 500 ; N f ; B 0 0 0 0 ; L i fi ; L l fl ;\n"
+    "C 105 ; WX 500 ; N i ; B 0 0 0 0 ;\n"
+    "C 108 ; WX 500 ; N l ; B 0 0 0 0 ;\n"
+    "C 174 ; WX 500 ; N fi ; B 0 0 0 0 ;\n"
+    "C 175 ; WX 500 ; N fl ; B 0 0 0 0 ;\n"
+    "C -1 ; WX 500 ; N f_f_i ; B 0 0 0 0 ;\n"
+    "C -1 ; WX 500 ; N fi.alt ; B 0 0 0 0 ;\n"
+    "C -1 ; WX 500 ; N T_o ; B 0 0 0 0 ;\n"
+    "EndCharMetrics\n"
+    "StartKernData\n"
+    "StartKernPairs 5\n"
+    "KPX V A 40\n"
+    "KPX A V -85\n"
+    "KPX A o -30\n"
+    "KPX T V -30\n"
+    "KPX T o -30\n"
+    "EndKernPairs\n"
+    "EndKernData\n"
+    "EndFontMetrics\n";
+
+const char *const classes_afm_without_kerns_start =
+    "StartFontMetrics 2.0\n"
+    "FontName Classes-Test\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, FontFileAfm,
+    ::testing::Values(
+        afm_case{"CFF with layout tables", "classes.otf", classes_afm},
+        // The font's own Encoding: its codes (gamma has none), FontSpecific. No glyph x and
+        // no OS/2 x-height: no XHeight.
+        afm_case{"CFF with its own encoding", "encoded.otf",
+                 "StartFontMetrics 2.0\n"
+                 "FontName Encoded-Test\n"
+                 "ItalicAngle 0.0\n"
+                 "IsFixedPitch false\n"
+                 "EncodingScheme FontSpecific\n"
+                 "StartCharMetrics 4\n"
+                 "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\n"
+                 "C 97 ; WX 631 ; N alpha ; B 40 -15 600 500 ;\n"
+                 "C 98 ; WX 549 ; N beta ; B 0 0 0 0 ;\n"
+                 "C -1 ; WX 411 ; N gamma ; B 0 0 0 0 ;\n"
+                 "EndCharMetrics\n"
+                 "EndFontMetrics\n"},
+        // 2048 units per em, rounded half away from zero (-128 is -62.5); the quadratic
+        // curve of o tops at 150 of 300; XHeight from glyph x; legacy kerns, A o (1 unit)
+        // rounded to nothing.
+        afm_case{"TrueType with a kern table", "basic.ttf",
+                 "StartFontMetrics 2.0\n"
+                 "FontName Basic-Test\n"
+                 "ItalicAngle 0.0\n"
+                 "IsFixedPitch false\n"
+                 "XHeight 547\n"
+                 "EncodingScheme AdobeStandardEncoding\n"
+                 "StartCharMetrics 5\n"
+                 "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\n"
+                 "C 65 ; WX 600 ; N A ; B 0 0 586 684 ;\n"
+                 "C 86 ; WX 635 ; N V ; B 10 -63 625 684 ;\n"
+                 "C 120 ; WX 537 ; N x ; B 15 0 522 547 ;\n"
+                 "C 111 ; WX 488 ; N o ; B -63 0 209 73 ;\n"
+                 "EndCharMetrics\n"
+                 "StartKernData\n"
+                 "StartKernPairs 3\n"
+                 "KPX A V -63\n"
+                 "KPX V A -49\n"
+                 "KPX o A 125\n"
+                 "EndKernPairs\n"
+                 "EndKernData\n"
+                 "EndFontMetrics\n"},
+        // No glyph names: uniXXXX from the cmap (u and five digits beyond the BMP), else
+        // glyphN; no PostScript name: the file's base name; XHeight from the glyph of x.
+        afm_case{"TrueType without glyph names", "unnamed.ttf",
+                 "StartFontMetrics 2.0\n"
+                 "FontName unnamed\n"
+                 "ItalicAngle 0.0\n"
+                 "IsFixedPitch true\n"
+                 "XHeight 480\n"
+                 "EncodingScheme AdobeStandardEncoding\n"
+                 "StartCharMetrics 4\n"
+                 "C -1 ; WX 600 ; N uni0041 ; B 0 0 600 700 ;\n"
+                 "C -1 ; WX 600 ; N uni0078 ; B 50 0 550 480 ;\n"
+                 "C -1 ; WX 600 ; N u1D400 ; B 0 0 0 0 ;\n"
+                 "C -1 ; WX 600 ; N glyph4 ; B 0 0 0 0 ;\n"
+                 "EndCharMetrics\n"
+                 "EndFontMetrics\n"}),
+    test_support::case_name());
+
+// The offset of table `tag` in a font file's bytes.
+size_t table_offset(const bytes &font, const char *tag) {
+    size_t count = font[4] << 8 | font[5];
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t *record = font.data() + 12 + 16 * i;
+        if (std::memcmp(record, tag, 4) == 0)
+            return static_cast<size_t>(record[8]) << 24 | record[9] << 16 | record[10] << 8 |
+                   record[11];
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+
+/// The font with the 16-bit field `at` of table `tag` set to `value`.
+bytes damaged(const char *font, const char *tag, size_t at, int value) {
+    bytes b = font_bytes(font);
+    size_t offset = table_offset(b, tag) + at;
+    b[offset] = static_cast<uint8_t>(value >> 8);
+    b[offset + 1] = static_cast<uint8_t>(value);
+    return b;
+}
+
+struct damage_case {
+    const char *what;
+    bytes font;
+    const char *name;
+    const char *warning;
+    std::vector<const char *> lost;  // lines of the whole AFM that the damage takes away
+};
+
+void PrintTo(const damage_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class DamagedTable : public ::testing::TestWithParam<damage_case> {};
+
+TEST_P(DamagedTable, IsLeftOutWithAWarning) {
+    const damage_case &c = GetParam();
+    metrix::font_file_result whole = metrix::read_font_bytes(font_bytes(c.name), c.name);
+    metrix::font_file_result r = metrix::read_font_bytes(c.font, c.name);
+    ASSERT_TRUE(r.metrics) << r.error;
+    EXPECT_EQ(r.warnings, names{c.warning});
+    std::string expected = metrix::afm_text(*whole.metrics);
+    for (const char *line : c.lost) {
+        size_t at = expected.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        expected.erase(at, std::strlen(line));
+    }
+    EXPECT_EQ(metrix::afm_text(*r.metrics), expected);
+}
+
+const std::vector<const char *> classes_kern_lines = {
+    "StartKernData\nStartKernPairs 5\nKPX V A 40\nKPX A V -85\nKPX A o -30\nKPX T V -30\n"
+    "KPX T o -30\nEndKernPairs\nEndKernData\n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedTable,
+    ::testing::Values(
+        damage_case{"GPOS lookup list beyond the table", damaged("classes.otf", "GPOS", 8, 0xFFF0),
+                    "classes.otf",
+                    "GPOS table of classes.otf is damaged (data beyond the end of the table); "
+                    "its kerns are left out",
+                    classes_kern_lines},
+        damage_case{"GSUB of unknown version",
+                    damaged("classes.otf", "GSUB", 0, 7),
+                    "classes.otf",
+                    "GSUB table of classes.otf is damaged (unknown table version); its ligatures "
+                    "are left out",
+                    {" L i fi ; L l fl ;"}},
+        damage_case{"kern table with too many pairs",
+                    damaged("basic.ttf", "kern", 10, 4000),
+                    "basic.ttf",
+                    "kern table of basic.ttf is damaged (kern pairs beyond the end of the "
+                    "table); its kerns are left out",
+                    {"StartKernData\nStartKernPairs 3\nKPX A V -63\nKPX V A -49\nKPX o A 125\n"
+                     "EndKernPairs\nEndKernData\n"}}),
+    test_support::case_name());
+
+struct fatal_case {
+    const char *what;
+    bytes font;
+    const char *name;
+    const char *error;
+};
+
+void PrintTo(const fatal_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+bytes text_bytes(const std::string &text) {
+    return bytes(text.begin(), text.end());
+}
+
+bytes file_bytes(const std::string &path) {
+    return text_bytes(test_support::read_file(path));
+}
+
+class UnreadableFontFile : public ::testing::TestWithParam<fatal_case> {};
+
+TEST_P(UnreadableFontFile, IsFatal) {
+    const fatal_case &c = GetParam();
+    metrix::font_file_result r = metrix::read_font_bytes(c.font, c.name);
+    EXPECT_FALSE(r.metrics);
+    EXPECT_EQ(r.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFontFile,
+    ::testing::Values(
+        fatal_case{"AFM text", text_bytes("StartFontMetrics 2.0\n"), "dir/a.ttf",
+                   "! FreeType cannot read font file dir/a.ttf (invalid stream operation)"},
+        fatal_case{"empty file", {}, "a.otf", "! font file a.otf is empty"},
+        fatal_case{"collection", text_bytes(std::string("ttcf\0\1\0\0", 8)), "c.ttf",
+                   "! c.ttf is a font collection; metrix reads single font files"},
+        fatal_case{"Type 1 font",
+                   file_bytes("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"), "t.otf",
+                   "! t.otf is not an OpenType or TrueType font"},
+        fatal_case{"only .notdef", font_bytes("notdef.ttf"), "notdef.ttf",
+                   "! font file notdef.ttf has no glyphs"}),
+    test_support::case_name());
+
+// ---- whole conversions ------------------------------------------------------------------------
+
+metrix_in_test::child_result run_in(const temp_tree &dir, const names &args,
+                                    const std::map<std::string, std::string> &env = {}) {
+    return metrix_in_test::run_metrix(dir.root(), args, env);
+}
+
+std::string without_title(std::string vpl) {
+    return vpl.substr(vpl.find('\n') + 1);
+}
+
+struct conversion_case {
+    const char *what;
+    const char *font;
+    names options;
+    std::map<int, std::string> encoding = {};  // of uni.enc, when the options name it
+};
+
+void PrintTo(const conversion_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class FontFileConversion : public ::testing::TestWithParam<conversion_case> {};
+
+// The conversion of a font file is that of the AFM text it stands for, with the font file
+// named at the end of the map line.
+TEST_P(FontFileConversion, IsThatOfItsAfm) {
+    const conversion_case &c = GetParam();
+    std::string font = c.font;
+    std::string afm = font.substr(0, font.rfind('.')) + ".afm";
+    temp_tree from_font, from_afm;
+    from_font.write(font, test_support::read_file(font_path(font)));
+    metrix::font_file_result read = metrix::read_font_bytes(font_bytes(font), font);
+    ASSERT_TRUE(read.metrics);
+    from_afm.write(afm, metrix::afm_text(*read.metrics));
+    for (const temp_tree *dir : {&from_font, &from_afm})
+        dir->write("uni.enc", metrix_in_test::encoding_text("Uni", c.encoding));
+    names font_args{font}, afm_args{afm};
+    for (const std::string &o : c.options) {
+        font_args.push_back(o);
+        afm_args.push_back(o);
+    }
+    font_args.push_back("out");
+    afm_args.push_back("out");
+    auto by_font = run_in(from_font, font_args);
+    auto by_afm = run_in(from_afm, afm_args);
+    ASSERT_EQ(by_afm.status, 0) << by_afm.err;
+    EXPECT_EQ(by_font.status, 0);
+    EXPECT_EQ(by_font.err, by_afm.err);
+    EXPECT_EQ(by_font.out, by_afm.out.substr(0, by_afm.out.size() - 1) + " <" + font + "\n");
+    EXPECT_EQ(from_font.read("out.tfm"), from_afm.read("out.tfm"));
+    EXPECT_EQ(without_title(from_font.read("out.vpl")), without_title(from_afm.read("out.vpl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, FontFileConversion,
+    ::testing::Values(conversion_case{"CFF with layout tables", "classes.otf", {"-v", "out"}},
+                      conversion_case{"CFF slanted and extended with small caps",
+                                      "classes.otf",
+                                      {"-s", ".2", "-e", "1.1", "-V", "out"}},
+                      conversion_case{"CFF with its own encoding", "encoded.otf", {"-v", "out"}},
+                      conversion_case{"TrueType with a kern table", "basic.ttf", {"-v", "out"}},
+                      // Fixed pitch: the ligatures of the AFM text are not read.
+                      conversion_case{"CFF of fixed pitch", "mono.otf", {"-v", "out"}},
+                      // Names without standard codes: an encoding gives them codes.
+                      conversion_case{"TrueType without glyph names",
+                                      "unnamed.ttf",
+                                      {"-T", "uni.enc", "-v", "out"},
+                                      {{65, "uni0041"}, {120, "uni0078"}}}),
+    test_support::case_name());
+
+TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
+    temp_tree fonts, work;
+    fonts.write("opentype/classes.otf", test_support::read_file(font_path("classes.otf")));
+    fonts.write("truetype/basic.ttf", test_support::read_file(font_path("basic.ttf")));
+    std::map<std::string, std::string> env = {{"OPENTYPEFONTS", fonts.path("opentype")},
+                                              {"TTFONTS", fonts.path("truetype")},
+                                              {"AFMFONTS", fonts.root() + "//"}};
+    auto otf = run_in(work, {"classes.otf"}, env);
+    EXPECT_EQ(otf.status, 0) << otf.err;
+    EXPECT_EQ(otf.out, "classes Classes-Test <classes.otf\n");
+    auto ttf = run_in(work, {"basic.ttf"}, env);
+    EXPECT_EQ(ttf.status, 0) << ttf.err;
+    EXPECT_EQ(ttf.out, "basic Basic-Test <basic.ttf\n");
+    EXPECT_EQ(work.names(), (names{"basic.tfm", "classes.tfm"}));
+    // Each format's own path only: a TrueType name is not looked for among OpenType fonts.
+    auto missing = run_in(work, {"classes.ttf"}, env);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "metrix: fatal: truetype fonts file `classes.ttf' not found.\n");
+}
+
+// Installed into a tree (-a), a font file is its own font program: it goes beside the TFM file
+// under its format's directory, and the map line names it.
+TEST(FontFileRun, InstalledFontFileIsItsOwnProgram) {
+    temp_tree dir, tree, work;
+    dir.write("classes.otf", test_support::read_file(font_path("classes.otf")));
+    auto r = run_in(work, {"classes.otf", "-a"},
+                    {{"TEXMFHOME", tree.root()}, {"OPENTYPEFONTS", dir.root()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
+    EXPECT_EQ(tree.read("fonts/opentype/metrix/Classes-Test/classes.otf"),
+              test_support::read_file(font_path("classes.otf")));
+    EXPECT_EQ(tree.read("fonts/map/metrix/metrix.map"), r.out);
+}
+
+TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {
+    temp_tree dir;
+    bytes font = damaged("classes.otf", "GPOS", 8, 0xFFF0);
+    dir.write("classes.otf", std::string(font.begin(), font.end()));
+    auto r = run_in(dir, {"classes.otf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "GPOS table of classes.otf is damaged (data beyond the end of the table); its kerns "
+              "are left out\n");
+    EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
+}
+
+TEST(FontFileRun, UnreadableFileEndsTheRunWithNothingWritten) {
+    temp_tree dir;
+    dir.write("c.ttf", std::string("ttcf\0\1\0\0", 8));
+    auto r = run_in(dir, {"c.ttf", "-v", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "! c.ttf is a font collection; metrix reads single font files\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.names(), (names{"c.ttf"}));
+}
+
+#else  // METRIX_READS_FONT_FILES
+
+TEST(FontFileRun, BuildWithoutFreeTypeSaysItReadsNoFontFiles) {
+    temp_tree dir;
+    dir.write("basic.ttf", test_support::read_file(font_path("basic.ttf")));
+    auto r = metrix_in_test::run_metrix(dir.root(), {"basic.ttf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "! this build of metrix reads no font files (it was built without FreeType): "
+              "basic.ttf; convert an AFM file instead\n");
+    EXPECT_EQ(dir.names(), (names{"basic.ttf"}));
+}
+
+#endif  // METRIX_READS_FONT_FILES
+
+}  // namespace
