@@ -325,24 +325,62 @@ constexpr error_text error_texts[] =
 
 }  // namespace
 
-font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
-    font_file_result result;
-    std::string shown(name);
-    if (bytes.empty()) {
-        result.error = "! font file " + shown + " is empty";
-        return result;
-    }
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0) {
-        result.error = "! " + shown + " is a font collection; metrix reads single font files";
-        return result;
-    }
+namespace {
+
+// The errors found before FreeType sees the bytes; empty when there is none.
+std::string refusal(std::span<const uint8_t> bytes, const std::string &shown) {
+    if (bytes.empty())
+        return "! font file " + shown + " is empty";
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0)
+        return "! " + shown + " is a font collection; metrix reads single font files";
     std::string load_error;
     ft = load_freetype(load_error);
     if (ft == nullptr) {
-        result.error = "! FreeType cannot be loaded to read font file " + shown + " (" +
-                       load_error + "); install it or convert an AFM file instead";
-        return result;
+        return "! FreeType cannot be loaded to read font file " + shown + " (" + load_error +
+               "); install it or convert an AFM file instead";
     }
+    return "";
+}
+
+// The AFM items of an open face.
+void read_face(FT_Face face, const std::string &shown, font_file_result &result) {
+    if (!FT_IS_SFNT(face)) {
+        result.error = "! " + shown + " is not an OpenType or TrueType font";
+        return;
+    }
+    font_reader r;
+    r.face = face;
+    r.name = shown;
+    r.glyph_count = face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0;
+    r.units_per_em = face->units_per_EM;
+    read_unicode(r);
+    read_names(r);
+    if (std::find(r.listed.begin(), r.listed.end(), true) == r.listed.end()) {
+        result.error = "! font file " + shown + " has no glyphs";
+        return;
+    }
+    if (r.units_per_em == 0) {
+        result.error =
+            "! font file " + shown + " gives no units per em (its head table is damaged)";
+        return;
+    }
+    read_font_values(r);
+    read_glyphs(r);
+    read_x_height(r);
+    read_ligatures(r);
+    read_kerns(r);
+    result.metrics = std::move(r.metrics);
+    result.warnings = std::move(r.warnings);
+}
+
+}  // namespace
+
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    std::string shown(name);
+    result.error = refusal(bytes, shown);
+    if (!result.error.empty())
+        return result;
     FT_Library raw_library = nullptr;
     if (ft->init_freetype(&raw_library) != 0) {
         result.error = "! out of memory";
@@ -358,33 +396,7 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
         return result;
     }
     face_handle face(raw_face);
-    if (!FT_IS_SFNT(raw_face)) {
-        result.error = "! " + shown + " is not an OpenType or TrueType font";
-        return result;
-    }
-    font_reader r;
-    r.face = raw_face;
-    r.name = shown;
-    r.glyph_count = raw_face->num_glyphs > 0 ? static_cast<size_t>(raw_face->num_glyphs) : 0;
-    r.units_per_em = raw_face->units_per_EM;
-    read_unicode(r);
-    read_names(r);
-    if (std::find(r.listed.begin(), r.listed.end(), true) == r.listed.end()) {
-        result.error = "! font file " + shown + " has no glyphs";
-        return result;
-    }
-    if (r.units_per_em == 0) {
-        result.error =
-            "! font file " + shown + " gives no units per em (its head table is damaged)";
-        return result;
-    }
-    read_font_values(r);
-    read_glyphs(r);
-    read_x_height(r);
-    read_ligatures(r);
-    read_kerns(r);
-    result.metrics = std::move(r.metrics);
-    result.warnings = std::move(r.warnings);
+    read_face(raw_face, shown, result);
     return result;
 }
 
