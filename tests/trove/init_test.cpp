@@ -212,21 +212,30 @@ bool can_become_unknown_user() {
     return ::geteuid() == 0 && ::getpwuid(unknown_user) == nullptr;
 }
 
-bool become_unknown_user() {
-    return ::getpwuid(unknown_user) == nullptr && ::setuid(unknown_user) == 0;
+/// In the child of a death test: becomes that user (or exits 2) with no home guessed yet.
+void as_unknown_user() {
+    if (::getpwuid(unknown_user) != nullptr || ::setuid(unknown_user) != 0) {
+        std::exit(2);
+    }
+    trv_forget_home_guess();
 }
 
-TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
-    if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
+/// No home in the environment, for a child that becomes the unknown user.
+class GuessHomeDeathTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!can_become_unknown_user()) {
+            GTEST_SKIP() << "needs root and an unused user id";
+        }
     }
-    scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
+    scoped_env home{"HOME", std::nullopt};
+    scoped_env drive{"HOMEDRIVE", std::nullopt};
+};
+
+TEST_F(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
     EXPECT_EXIT(
         {
-            if (!become_unknown_user()) {
-                std::exit(2);
-            }
-            trv_forget_home_guess();
+            as_unknown_user();
             trv_home_warning = true;
             const bool none = !trv_guess_home();
             trv_set_env_defaults();
@@ -241,17 +250,10 @@ TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
               "none=1 HOME=/\n"));
 }
 
-TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
-    if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
-    }
-    scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
+TEST_F(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
     EXPECT_EXIT(
         {
-            if (!become_unknown_user()) {
-                std::exit(2);
-            }
-            trv_forget_home_guess();
+            as_unknown_user();
             trv_home_warning = false;
             const bool none = !trv_guess_home();
             ::setenv("HOME", "/later", 1);
