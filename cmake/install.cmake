@@ -77,8 +77,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION tex)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The system Internet library is loaded only when a download is asked for; the fonts are
-# the ones the shipped texmf.cnf points the AFM path at.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, fonts-urw-base35")
+# The system Internet library is loaded only when a download is asked for, FreeType only when
+# a font file is read; the fonts are the ones the shipped texmf.cnf points the AFM path at.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4, libfreetype6, fonts-urw-base35")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -76,3 +76,20 @@ if [ -x "$bin/metrix" ] && [ -f "$dejavu/DejaVuSans.ttf" ]; then
   echo "# Some of its kerns in dejavu.vpl:"
   grep -m 8 -A 4 '(LABEL C A)' dejavu.vpl
 fi
+
+# Nimbus Roman's virtual font installed into a texmf tree in one command: a temporary tree
+# here, ~/texmf (TEXMFHOME) for you.
+if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
+  echo "# Installed into the tree that TEXMFHOME names, with its ls-R written afresh:"
+  export TEXMFHOME="$work/texmf-home"
+  (export T1FONTS="$urw"; show metrix NimbusRoman-Regular -a -V nimbussc -F nimbus)
+  if [ -f "$dejavu/DejaVuSans.ttf" ]; then
+    echo "# A TrueType font goes in with its font file:"
+    show metrix DejaVuSans.ttf -a rdejavu
+  fi
+  echo "# A new process finds the installed fonts through the tree's ls-R alone:"
+  (export TEXMFDBS="$TEXMFHOME" TFMFONTS="!!$TEXMFHOME/fonts/tfm//" VFFONTS="!!$TEXMFHOME/fonts/vf//"
+   export TROVE_SHM_NAME="trove-demo-find-$$"
+   show trove find nimbus.tfm nimbussc.tfm nimbussc.vf)
+  show cat "$TEXMFHOME/fonts/map/metrix/metrix.map"
+fi

@@ -53,12 +53,18 @@ class memory_output {
     std::FILE *stream_;
 };
 
-void set_options(uint8_t flags, memory_output &tfm, memory_output &vpl) {
+/// The outputs of one conversion.
+struct memory_outputs {
+    memory_output tfm, vpl, vf, vf_tfm;
+};
+
+void set_options(uint8_t flags, memory_outputs &out) {
     metrix::conversion_options &o = metrix::options;
     o.afm_name = "fuzz.afm";
     o.output_base = "fuzz";
     o.title_text = "metrix fuzz.afm";
-    o.vpl_level = (flags & plain_vpl ? 1 : 0) + (flags & smallcaps_vpl ? 2 : 0);
+    const bool vf = (flags & plain_vpl) && (flags & smallcaps_vpl);
+    o.vpl_level = vf ? 2 : (flags & plain_vpl ? 1 : 0) + (flags & smallcaps_vpl ? 2 : 0);
     o.octal_codes = (flags & octal_codes) != 0;
     o.only_encoded = (flags & only_encoded) != 0;
     if (flags & extended) {
@@ -73,13 +79,25 @@ void set_options(uint8_t flags, memory_output &tfm, memory_output &vpl) {
         o.ps_encoding_file = "fuzz.enc";
     if (flags & out_encoding)
         o.out_encoding_file = "fuzz.enc";
-    o.tfm_file = tfm.stream();
-    o.vpl_file = o.vpl_level != 0 ? vpl.stream() : nullptr;
+    o.tfm_file = out.tfm.stream();
+    o.vpl_file = o.vpl_level != 0 ? out.vpl.stream() : nullptr;
+    o.vf_file = vf ? out.vf.stream() : nullptr;
+    o.vf_tfm_file = vf ? out.vf_tfm.stream() : nullptr;
 }
 
 uint32_t word_at(const std::string &tfm, size_t index) {
     const auto *b = reinterpret_cast<const unsigned char *>(tfm.data()) + 4 * index;
     return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+// Every width, height, depth, italic correction and kern must be less than 16 in magnitude
+// (2^24 as a fix_word): no TFM reader takes a larger one.
+void check_dimensions(const std::string &tfm, uint32_t first, uint32_t count) {
+    for (uint32_t i = first; i < first + count; ++i) {
+        int32_t value = static_cast<int32_t>(word_at(tfm, i));
+        if (value >= (1 << 24) || value <= -(1 << 24))
+            std::abort();
+    }
 }
 
 // The length word and the table sizes of the header must add up to the file's length.
@@ -95,6 +113,12 @@ void check_tfm(const std::string &tfm) {
     uint32_t expected = 6 + lh + sizes - bc - ec + (ec + 1 - bc);
     if (lf * 4 != tfm.size() || lf != expected || bc > ec + 1)
         std::abort();
+    uint32_t nw = word_at(tfm, 2) >> 16, nh = word_at(tfm, 2) & 0xffff;
+    uint32_t nd = word_at(tfm, 3) >> 16, ni = word_at(tfm, 3) & 0xffff;
+    uint32_t nl = word_at(tfm, 4) >> 16, nk = word_at(tfm, 4) & 0xffff;
+    uint32_t widths = 6 + lh + (ec + 1 - bc);
+    check_dimensions(tfm, widths, nw + nh + nd + ni);
+    check_dimensions(tfm, widths + nw + nh + nd + ni + nl, nk);
 }
 
 }  // namespace
@@ -107,8 +131,8 @@ conversion_result convert_in_memory(uint8_t flags, std::string_view afm,
     metrix::conv_fatal_hook = stop_conversion;
     metrix::open_encoding_file = open_memory_encoding;
     encoding_text = encoding;
-    memory_output tfm, vpl;
-    set_options(flags, tfm, vpl);
+    memory_outputs out;
+    set_options(flags, out);
     conversion_result result;
     try {
         metrix::convert(memory_stream(afm));
@@ -119,10 +143,15 @@ conversion_result convert_in_memory(uint8_t flags, std::string_view afm,
             std::fclose(metrix::input_stream);
     }
     metrix::set_input(nullptr);
-    result.tfm = tfm.finish();
-    result.vpl = vpl.finish();
-    if (result.completed)
+    result.tfm = out.tfm.finish();
+    result.vpl = out.vpl.finish();
+    result.vf = out.vf.finish();
+    result.vf_tfm = out.vf_tfm.finish();
+    if (result.completed) {
         check_tfm(result.tfm);
+        if (metrix::options.vf_file != nullptr)
+            check_tfm(result.vf_tfm);
+    }
     metrix::reset_model();
     return result;
 }

@@ -11,7 +11,7 @@ namespace fuzz {
 /// The option sets that take the converter down different paths, as bits of one byte.
 enum conversion_flags : uint8_t {
     plain_vpl = 1,       ///< -v
-    smallcaps_vpl = 2,   ///< -V (with -v as well: both)
+    smallcaps_vpl = 2,   ///< -V; with plain_vpl as well: -V -F (the VF and its TFM too)
     octal_codes = 4,     ///< -O
     only_encoded = 8,    ///< -u
     extended = 16,       ///< -e 1.25
@@ -25,10 +25,13 @@ struct conversion_result {
     bool completed = false;  ///< false when it stopped at a fatal message
     std::string tfm;
     std::string vpl;
+    std::string vf;
+    std::string vf_tfm;
 };
 
 /// Runs one conversion of `afm` with `encoding` as the file of -p, -t or -T. Aborts when a
-/// completed conversion wrote a TFM file whose header words disagree with its length.
+/// completed conversion wrote a TFM file (raw or virtual) whose header words disagree with
+/// its length, or with a dimension of 16 or more in magnitude.
 conversion_result convert_in_memory(uint8_t flags, std::string_view afm, std::string_view encoding);
 
 }  // namespace fuzz

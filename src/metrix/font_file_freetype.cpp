@@ -1,13 +1,8 @@
 // Font files read with FreeType: the glyphs' names, codes, widths and outline boxes from
 // FreeType, the layout tables through its table access.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include FT_BBOX_H
-#include FT_OUTLINE_H
-#include FT_SFNT_NAMES_H
+#include "metrix/freetype_calls.h"
+
 #include FT_TRUETYPE_IDS_H
-#include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
@@ -24,11 +19,14 @@ namespace metrix {
 
 namespace {
 
+// FreeType's functions, set by read_font_bytes before anything else here runs.
+const freetype_calls *ft = nullptr;
+
 struct library_closer {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    void operator()(FT_Library library) const { ft->done_freetype(library); }
 };
 struct face_closer {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
+    void operator()(FT_Face face) const { ft->done_face(face); }
 };
 using library_handle = std::unique_ptr<FT_LibraryRec_, library_closer>;
 using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
@@ -51,17 +49,17 @@ struct font_reader {
 
 std::vector<uint8_t> sfnt_table(FT_Face face, FT_ULong tag) {
     FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0)
+    if (ft->load_sfnt_table(face, tag, 0, nullptr, &length) != 0 || length == 0)
         return {};
     std::vector<uint8_t> bytes(length);
-    if (FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length) != 0)
+    if (ft->load_sfnt_table(face, tag, 0, bytes.data(), &length) != 0)
         return {};
     return bytes;
 }
 
 bool has_table(FT_Face face, FT_ULong tag) {
     FT_ULong length = 0;
-    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0;
+    return ft->load_sfnt_table(face, tag, 0, nullptr, &length) == 0;
 }
 
 std::string base_name(std::string_view name) {
@@ -93,12 +91,12 @@ std::optional<std::string> ascii_name(const FT_SfntName &record) {
 
 // Name record 6, from the Windows, Macintosh or Unicode platform in that order of preference.
 std::optional<std::string> postscript_name(FT_Face face) {
-    FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    FT_UInt count = ft->get_sfnt_name_count(face);
     for (FT_UShort platform :
          {TT_PLATFORM_MICROSOFT, TT_PLATFORM_MACINTOSH, TT_PLATFORM_APPLE_UNICODE}) {
         for (FT_UInt i = 0; i < count; ++i) {
             FT_SfntName record;
-            if (FT_Get_Sfnt_Name(face, i, &record) != 0 || record.name_id != TT_NAME_ID_PS_NAME ||
+            if (ft->get_sfnt_name(face, i, &record) != 0 || record.name_id != TT_NAME_ID_PS_NAME ||
                 record.platform_id != platform) {
                 continue;
             }
@@ -111,11 +109,11 @@ std::optional<std::string> postscript_name(FT_Face face) {
 
 void read_unicode(font_reader &r) {
     r.unicode.assign(r.glyph_count, 0);
-    if (FT_Select_Charmap(r.face, FT_ENCODING_UNICODE) != 0)
+    if (ft->select_charmap(r.face, FT_ENCODING_UNICODE) != 0)
         return;
     FT_UInt glyph = 0;
-    for (FT_ULong code = FT_Get_First_Char(r.face, &glyph); glyph != 0;
-         code = FT_Get_Next_Char(r.face, code, &glyph)) {
+    for (FT_ULong code = ft->get_first_char(r.face, &glyph); glyph != 0;
+         code = ft->get_next_char(r.face, code, &glyph)) {
         if (glyph < r.glyph_count && r.unicode[glyph] == 0)
             r.unicode[glyph] = static_cast<uint32_t>(code);
     }
@@ -142,7 +140,7 @@ void read_names(font_reader &r) {
     for (size_t g = 0; g < r.glyph_count; ++g) {
         char text[256] = "";
         auto index = static_cast<FT_UInt>(g);
-        if (named && FT_Get_Glyph_Name(r.face, index, text, sizeof text) == 0 &&
+        if (named && ft->get_glyph_name(r.face, index, text, sizeof text) == 0 &&
             usable_glyph_name(text)) {
             r.names[g] = text;
         } else {
@@ -161,10 +159,10 @@ std::vector<int> own_encoding(font_reader &r) {
         FT_CharMap map = r.face->charmaps[i];
         if (map->encoding != FT_ENCODING_ADOBE_CUSTOM && map->encoding != FT_ENCODING_ADOBE_EXPERT)
             continue;
-        if (FT_Set_Charmap(r.face, map) != 0)
+        if (ft->set_charmap(r.face, map) != 0)
             continue;
         for (FT_ULong code = 0; code < 256; ++code) {
-            FT_UInt glyph = FT_Get_Char_Index(r.face, code);
+            FT_UInt glyph = ft->get_char_index(r.face, code);
             if (glyph != 0 && glyph < r.glyph_count && r.listed[glyph] && codes[glyph] < 0) {
                 codes[glyph] = static_cast<int>(code);
                 any = true;
@@ -180,9 +178,9 @@ void read_glyph(font_reader &r, size_t g, afm_glyph &out, size_t &unreadable) {
     auto index = static_cast<FT_UInt>(g);
     constexpr FT_Int32 flags =
         FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
-    if (FT_Load_Glyph(r.face, index, flags) != 0) {
+    if (ft->load_glyph(r.face, index, flags) != 0) {
         FT_Fixed advance = 0;
-        FT_Get_Advance(r.face, index, FT_LOAD_NO_SCALE, &advance);
+        ft->get_advance(r.face, index, FT_LOAD_NO_SCALE, &advance);
         out.width = r.units(advance);
         ++unreadable;
         return;
@@ -192,7 +190,7 @@ void read_glyph(font_reader &r, size_t g, afm_glyph &out, size_t &unreadable) {
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
         return;
     FT_BBox box;
-    FT_Outline_Get_BBox(&slot->outline, &box);
+    ft->outline_get_bbox(&slot->outline, &box);
     out.llx = r.units(box.xMin);
     out.lly = r.units(box.yMin);
     out.urx = r.units(box.xMax);
@@ -225,7 +223,7 @@ void read_font_values(font_reader &r) {
     std::optional<std::string> name = postscript_name(r.face);
     r.metrics.font_name = name ? *name : base_name(r.name);
     if (has_table(r.face, TTAG_post)) {
-        auto *post = static_cast<TT_Postscript *>(FT_Get_Sfnt_Table(r.face, FT_SFNT_POST));
+        auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
         if (post) {
             r.metrics.italic_angle = static_cast<double>(post->italicAngle) / 65536.0;
             r.metrics.fixed_pitch = post->isFixedPitch != 0;
@@ -235,7 +233,7 @@ void read_font_values(font_reader &r) {
 
 // OS/2's x-height where it gives one, else the top of glyph x's box.
 void read_x_height(font_reader &r) {
-    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(r.face, FT_SFNT_OS2));
+    auto *os2 = static_cast<TT_OS2 *>(ft->get_sfnt_table(r.face, FT_SFNT_OS2));
     if (os2 && os2->version >= 2 && os2->version != 0xFFFF && os2->sxHeight != 0) {
         r.metrics.x_height = r.units(os2->sxHeight);
         return;
@@ -327,51 +325,44 @@ constexpr error_text error_texts[] =
 
 }  // namespace
 
-font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
-    font_file_result result;
-    std::string shown(name);
-    if (bytes.empty()) {
-        result.error = "! font file " + shown + " is empty";
-        return result;
+namespace {
+
+// The errors found before FreeType sees the bytes; empty when there is none.
+std::string refusal(std::span<const uint8_t> bytes, const std::string &shown) {
+    if (bytes.empty())
+        return "! font file " + shown + " is empty";
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0)
+        return "! " + shown + " is a font collection; metrix reads single font files";
+    std::string load_error;
+    ft = load_freetype(load_error);
+    if (ft == nullptr) {
+        return "! FreeType cannot be loaded to read font file " + shown + " (" + load_error +
+               "); install it or convert an AFM file instead";
     }
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0) {
-        result.error = "! " + shown + " is a font collection; metrix reads single font files";
-        return result;
-    }
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) {
-        result.error = "! out of memory";
-        return result;
-    }
-    library_handle library(raw_library);
-    FT_Face raw_face = nullptr;
-    FT_Error error = FT_New_Memory_Face(library.get(), bytes.data(),
-                                        static_cast<FT_Long>(bytes.size()), 0, &raw_face);
-    if (error != 0) {
-        result.error =
-            "! FreeType cannot read font file " + shown + " (" + freetype_error(error) + ")";
-        return result;
-    }
-    face_handle face(raw_face);
-    if (!FT_IS_SFNT(raw_face)) {
+    return "";
+}
+
+// The AFM items of an open face.
+void read_face(FT_Face face, const std::string &shown, font_file_result &result) {
+    if (!FT_IS_SFNT(face)) {
         result.error = "! " + shown + " is not an OpenType or TrueType font";
-        return result;
+        return;
     }
     font_reader r;
-    r.face = raw_face;
+    r.face = face;
     r.name = shown;
-    r.glyph_count = raw_face->num_glyphs > 0 ? static_cast<size_t>(raw_face->num_glyphs) : 0;
-    r.units_per_em = raw_face->units_per_EM;
+    r.glyph_count = face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0;
+    r.units_per_em = face->units_per_EM;
     read_unicode(r);
     read_names(r);
     if (std::find(r.listed.begin(), r.listed.end(), true) == r.listed.end()) {
         result.error = "! font file " + shown + " has no glyphs";
-        return result;
+        return;
     }
     if (r.units_per_em == 0) {
         result.error =
             "! font file " + shown + " gives no units per em (its head table is damaged)";
-        return result;
+        return;
     }
     read_font_values(r);
     read_glyphs(r);
@@ -380,6 +371,32 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
     read_kerns(r);
     result.metrics = std::move(r.metrics);
     result.warnings = std::move(r.warnings);
+}
+
+}  // namespace
+
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    std::string shown(name);
+    result.error = refusal(bytes, shown);
+    if (!result.error.empty())
+        return result;
+    FT_Library raw_library = nullptr;
+    if (ft->init_freetype(&raw_library) != 0) {
+        result.error = "! out of memory";
+        return result;
+    }
+    library_handle library(raw_library);
+    FT_Face raw_face = nullptr;
+    FT_Error error = ft->new_memory_face(library.get(), bytes.data(),
+                                         static_cast<FT_Long>(bytes.size()), 0, &raw_face);
+    if (error != 0) {
+        result.error =
+            "! FreeType cannot read font file " + shown + " (" + freetype_error(error) + ")";
+        return result;
+    }
+    face_handle face(raw_face);
+    read_face(raw_face, shown, result);
     return result;
 }
 

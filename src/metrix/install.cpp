@@ -261,6 +261,7 @@ void finish_install() {
     made_directories.clear();  // the files are in place: the directories are kept
     if (trv_make_ls_r(install_tree().c_str()) != 0)
         std::exit(1);
+    std::fflush(stdout);  // the map line comes first, also where both go to one file
     for (const std::string &file : installed_files)
         std::fprintf(stderr, "installed %s\n", file.c_str());
     std::fprintf(stderr, "Tell your driver to read the map file %s/%s to use these fonts.\n",

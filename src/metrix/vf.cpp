@@ -78,6 +78,15 @@ void refuse_clash(const std::string &name, const char *what) {
     }
 }
 
+/// Makes a listener the VPL writer's for the life of the object.
+class listening_to_vpl {
+  public:
+    explicit listening_to_vpl(vpl_listener &listener) { set_vpl_listener(&listener); }
+    ~listening_to_vpl() { set_vpl_listener(nullptr); }
+    listening_to_vpl(const listening_to_vpl &) = delete;
+    listening_to_vpl &operator=(const listening_to_vpl &) = delete;
+};
+
 }  // namespace
 
 byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font_info &raw) {
@@ -132,9 +141,12 @@ void write_vpl_and_vf() {
         return;
     }
     virtual_font_collector collector;
-    set_vpl_listener(&collector);
-    write_vpl();
-    set_vpl_listener(nullptr);
+    {
+        // Unset however the writer ends: a caller that goes on after a fatal message must not
+        // find the collector of this frame listening.
+        const listening_to_vpl listening(collector);
+        write_vpl();
+    }
     const virtual_font &font = collector.font();
     std::vector<uint32_t> tfm = virtual_font_tfm(font);
     // Every MAPFONT of the VPL file names the raw font, whose TFM file is written already.

@@ -74,6 +74,54 @@ std::optional<std::string> account_home() {
     return std::string(folder);
 }
 
+namespace {
+
+/// Where the components of a full path begin: after "x:\\" or after "\\\\server\\share\\".
+size_t root_length(const std::string &full) {
+    if (full.size() >= 3 && full[1] == ':') {
+        return 3;
+    }
+    if (full.starts_with("\\\\")) {
+        const size_t server_end = full.find('\\', 2);
+        const size_t share_end =
+            server_end == std::string::npos ? server_end : full.find('\\', server_end + 1);
+        return share_end == std::string::npos ? full.size() : share_end + 1;
+    }
+    return 0;
+}
+
+/// The full path with every component as the directory lists it (its long name, in the
+/// case it was created with); none when a component does not exist.
+std::optional<std::string> on_disk_spelling(const std::string &full) {
+    const size_t root = root_length(full);
+    std::string result = full.substr(0, root);
+    size_t start = root;
+    while (start < full.size()) {
+        size_t end = full.find('\\', start);
+        if (end == std::string::npos) {
+            end = full.size();
+        }
+        const std::string component = full.substr(start, end - start);
+        if (component.find_first_of("*?") != std::string::npos) {
+            return std::nullopt;
+        }
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA((result + component).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        FindClose(search);
+        result += found.cFileName;
+        if (end < full.size()) {
+            result += '\\';
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::optional<std::string> real_path(const std::string &path) {
     const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
@@ -82,11 +130,10 @@ std::optional<std::string> real_path(const std::string &path) {
     std::vector<char> buffer(needed + 1);
     const DWORD length =
         GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0 || length >= buffer.size() ||
-        GetFileAttributesA(buffer.data()) == INVALID_FILE_ATTRIBUTES) {
+    if (length == 0 || length >= buffer.size()) {
         return std::nullopt;
     }
-    return std::string(buffer.data(), length);
+    return on_disk_spelling(std::string(buffer.data(), length));
 }
 
 namespace {

@@ -124,7 +124,8 @@ class shared_mapping {
     uint64_t size_ = 0;
     /// The process that made the holder mark.
     int64_t holder_pid_ = 0;
-    uint64_t reserved_ = 0;  ///< bytes from the start known to be backed
+    uint64_t reserved_ = 0;       ///< bytes from the start known to be backed
+    uint64_t reserved_from_ = 0;  ///< where this process's first reservation began
 };
 
 }  // namespace trove::platform

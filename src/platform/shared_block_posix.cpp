@@ -386,7 +386,12 @@ shm_result shared_mapping::reserve(uint64_t from, uint64_t to) {
     // the caller can report it, instead of killing the process at its first write. A step
     // ahead of the need keeps the calls few while the tables fill.
     uint64_t start = std::max(reserved_, from - from % 4096);
-    uint64_t ahead = std::max(reserve_step, to / 4);
+    if (reserved_ == 0) {
+        reserved_from_ = start;
+    }
+    // Ahead by a quarter of what this process stored so far: a process that fills the
+    // tables reserves in growing steps, one that adds an entry to a large block a small one.
+    uint64_t ahead = std::max(reserve_step, (to - reserved_from_) / 4);
     uint64_t end = std::min(size_, (to + ahead + reserve_step - 1) / reserve_step * reserve_step);
     // Populating the pages for writing allocates them and maps them in one call, instead of
     // a fault at each first write; it reports a failure where the write would have faulted.
@@ -453,6 +458,7 @@ int shared_mapping::close(bool &failed_unmap) {
     fd_ = -1;
     holder_pid_ = 0;
     reserved_ = 0;
+    reserved_from_ = 0;
     return error;
 }
 

@@ -133,6 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "EndKernPairs\n"
                  "EndKernData\n"
                  "EndFontMetrics\n"},
+        // GPOS has feature kern: the kern table does not count.
+        afm_case{"TrueType with GPOS and a kern table", "both.ttf",
+                 "StartFontMetrics 2.0\n"
+                 "FontName Both-Test\n"
+                 "ItalicAngle 0.0\n"
+                 "IsFixedPitch false\n"
+                 "EncodingScheme AdobeStandardEncoding\n"
+                 "StartCharMetrics 5\n"
+                 "C 32 ; WX 500 ; N space ; B 0 0 0 0 ;\n"
+                 "C 65 ; WX 500 ; N A ; B 0 0 0 0 ;\n"
+                 "C 86 ; WX 500 ; N V ; B 0 0 0 0 ;\n"
+                 "C 120 ; WX 500 ; N x ; B 0 0 0 0 ;\n"
+                 "C 111 ; WX 500 ; N o ; B 0 0 0 0 ;\n"
+                 "EndCharMetrics\n"
+                 "StartKernData\n"
+                 "StartKernPairs 2\n"
+                 "KPX A V -125\n"
+                 "KPX o x 250\n"
+                 "EndKernPairs\n"
+                 "EndKernData\n"
+                 "EndFontMetrics\n"},
         // No glyph names: uniXXXX from the cmap (u and five digits beyond the BMP), else
         // glyphN; no PostScript name: the file's base name; XHeight from the glyph of x.
         afm_case{"TrueType without glyph names", "unnamed.ttf",
@@ -179,6 +200,7 @@ struct damage_case {
     const char *name;
     const char *warning;
     std::vector<const char *> lost;  // lines of the whole AFM that the damage takes away
+    const char *found = "";          // lines that take the place of the first lost ones
 };
 
 void PrintTo(const damage_case &c, std::ostream *os) {
@@ -197,7 +219,7 @@ TEST_P(DamagedTable, IsLeftOutWithAWarning) {
     for (const char *line : c.lost) {
         size_t at = expected.find(line);
         ASSERT_NE(at, std::string::npos) << line;
-        expected.erase(at, std::strlen(line));
+        expected.replace(at, std::strlen(line), line == c.lost.front() ? c.found : "");
     }
     EXPECT_EQ(metrix::afm_text(*r.metrics), expected);
 }
@@ -214,6 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "GPOS table of classes.otf is damaged (data beyond the end of the table); "
                     "its kerns are left out",
                     classes_kern_lines},
+        // Left out, the GPOS table gives way to the kern table, as in a font without it.
+        damage_case{"GPOS of unknown version before a kern table",
+                    damaged("both.ttf", "GPOS", 0, 3),
+                    "both.ttf",
+                    "GPOS table of both.ttf is damaged (unknown table version); its kerns are "
+                    "left out",
+                    {"KPX A V -125\nKPX o x 250\n"},
+                    "KPX A V -63\nKPX V A -49\n"},
         damage_case{"GSUB of unknown version",
                     damaged("classes.otf", "GSUB", 0, 7),
                     "classes.otf",

@@ -135,6 +135,79 @@ INSTANTIATE_TEST_SUITE_P(
                     font + " " + ps_name + " \" MyEncoding ReEncodeFont \" <my.enc" + program}),
     test_support::case_name{});
 
+// An OpenType or TrueType input is its own font program: it goes under its format's directory.
+struct font_file_case {
+    std::string what;
+    std::string file;  // one of the tests' fonts
+    names args;
+    names files;  // below the tree, besides ls-R and the map file, in the order installed
+    std::string map_line;
+};
+
+class InstallFontFile : public Install, public ::testing::WithParamInterface<font_file_case> {};
+
+TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
+#ifndef TROVE_TEST_READS_FONT_FILES
+    GTEST_SKIP() << "this build reads no font files (no FreeType)";
+#endif
+    const font_file_case &c = GetParam();
+    dir.write("src/" + c.file, read_file(std::string(TROVE_TEST_FONT_DIR) + "/" + c.file));
+    names args = {c.file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string src = dir.path("src");
+    child_result r = metrix_in_test::run_metrix(
+        dir.path("work"), args,
+        {{"TEXMFHOME", tree()}, {"OPENTYPEFONTS", src}, {"TTFONTS", src}, {"TEXPSHEADERS", src}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.map_line);
+    EXPECT_EQ(read_file(map_file()), c.map_line);
+    std::string report;
+    for (const std::string &f : c.files)
+        report += "installed " + tree() + "/" + f + "\n";
+    report += "installed " + map_file() + "\n";
+    report += "Tell your driver to read the map file " + map_file() + " to use these fonts.\n";
+    EXPECT_EQ(r.err, report);
+    names expected = c.files;
+    expected.push_back("fonts/map/metrix/metrix.map");
+    expected.push_back("ls-R");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(file_names(files_below(tree())), expected);
+    std::string copied = c.files.back();
+    EXPECT_EQ(read_file(tree() + "/" + copied), read_file(src + "/" + c.file));
+}
+
+const std::string otf_tfm = "fonts/tfm/metrix/Classes-Test/";
+const std::string otf_dir = "fonts/opentype/metrix/Classes-Test/classes.otf";
+const std::string ttf_tfm = "fonts/tfm/metrix/Basic-Test/";
+const std::string ttf_dir = "fonts/truetype/metrix/Basic-Test/basic.ttf";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallFontFile,
+    ::testing::Values(
+        font_file_case{"opentype",
+                       "classes.otf",
+                       {"-a"},
+                       {otf_tfm + "classes.tfm", otf_dir},
+                       "classes Classes-Test <classes.otf\n"},
+        font_file_case{"opentype_virtual_font",
+                       "classes.otf",
+                       {"-V", "csc", "-F", "-a"},
+                       {otf_tfm + "classes.tfm", "fonts/vf/metrix/Classes-Test/csc.vf",
+                        otf_tfm + "csc.tfm", otf_dir},
+                       "classes Classes-Test <classes.otf\n"},
+        font_file_case{"truetype",
+                       "basic.ttf",
+                       {"-a", "raw"},
+                       {ttf_tfm + "raw.tfm", ttf_dir},
+                       "raw Basic-Test <basic.ttf\n"},
+        font_file_case{"truetype_encoded_virtual_font",
+                       "basic.ttf",
+                       {"-T", "my.enc", "-v", "bv", "-F", "-a"},
+                       {ttf_tfm + "basic.tfm", "fonts/vf/metrix/Basic-Test/bv.vf",
+                        ttf_tfm + "bv.tfm", "fonts/enc/metrix/my.enc", ttf_dir},
+                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n"}),
+    test_support::case_name{});
+
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {
     child_result r = run({font, "-v", "virt", "-F", "-a"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -8,6 +8,7 @@
   encoded.otf   CFF with an Encoding of its own
   basic.ttf     TrueType with glyph names, 2048 units per em, a legacy kern table only,
                 x-height from glyph x's outline
+  both.ttf      TrueType with a GPOS kern feature and a legacy kern table
   unnamed.ttf   TrueType without glyph names and without a PostScript name, fixed pitch
   notdef.ttf    TrueType with no glyph but .notdef
 and the layout tables of classes.otf and basic.ttf alone (classes.GPOS, classes.GSUB,
@@ -105,7 +106,7 @@ def cff_font(path, order, cmap, widths, shapes, ps_name, fea=None, encoding=None
 
 
 def tt_font(path, order, cmap, widths, shapes, names, upem=1000, ps_name=None, kern=None,
-            fixed=0):
+            fixed=0, fea=None):
     fb = FontBuilder(upem, isTTF=True)
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
@@ -133,6 +134,8 @@ def tt_font(path, order, cmap, widths, shapes, names, upem=1000, ps_name=None, k
         sub.kernTable = kern
         table.kernTables = [sub]
         fb.font["kern"] = table
+    if fea:
+        fb.addOpenTypeFeatures(fea)
     fb.save(path)
     return fb.font
 
@@ -235,6 +238,17 @@ def basic(out):
         f.write(font["kern"].compile(font))
 
 
+def both(out):
+    """basic.ttf with a GPOS kern feature as well, whose pairs differ from the kern table's."""
+    order = [".notdef", "space", "A", "V", "x", "o"]
+    cmap = {0x20: "space", 0x41: "A", 0x56: "V", 0x78: "x", 0x6F: "o"}
+    widths = {n: 1024 for n in order}
+    kern = {("A", "V"): -128, ("V", "A"): -100}
+    fea = "languagesystem DFLT dflt;\nfeature kern { pos A V -256; pos o x 512; } kern;\n"
+    tt_font(os.path.join(out, "both.ttf"), order, cmap, widths, {}, True, upem=2048,
+            ps_name="Both-Test", kern=kern, fea=fea)
+
+
 def unnamed(out):
     order = [".notdef", "A", "x", "math", "lonely"]
     cmap = {0x41: "A", 0x78: "x", 0x1D400: "math"}
@@ -251,7 +265,7 @@ def notdef(out):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for make in (classes, encoded, basic, unnamed, notdef):
+    for make in (classes, encoded, basic, both, unnamed, notdef):
         make(out)
 
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "metrix/driver.h"
 #include "metrix/dvi_commands.h"
 #include "metrix/vf.h"
 #include "metrix/virtual_font.h"
@@ -483,6 +484,47 @@ TEST_F(VirtualFontRun, MoreThan255WidthsInTheVirtualFontAreFatal) {
               "! 256 chars with different widths in the virtual font\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.vf")));
     EXPECT_EQ(run({"w", "-v", "x", "-F"}).status, 0);  // without small capitals it fits
+}
+
+// A conversion that a fatal message stops while the VPL writer feeds the virtual font leaves
+// no listener behind: a caller that goes on after fatal messages (a fuzz target) runs the
+// next conversion without the collector of the stopped one.
+TEST(VirtualFontListener, AConversionStoppedInsideTheVplWriterLeavesNoneBehind) {
+    const std::string far_part =
+        "StartFontMetrics 2.0\nFontName Test-Far\n"
+        "C 65 ; WX 700 ; N A ; B 0 0 700 700 ;\nC 194 ; WX 300 ; N acute ; B 0 0 300 200 ;\n"
+        "C -1 ; WX 700 ; N Aacute ; B 0 0 700 900 ;\nCC Aacute 2 ; PCC A 0 0 ; PCC acute 3000000 0 "
+        ";\n"
+        "EndFontMetrics\n";
+    const std::string plain =
+        "StartFontMetrics 2.0\nFontName Test-Plain\n"
+        "C 65 ; WX 700 ; N A ; B 0 0 700 700 ;\nEndFontMetrics\n";
+    child_result r = metrix_in_test::run_in_child([&] {
+        struct stopped {};
+        metrix::conv_fatal_hook = [] { throw stopped{}; };
+        auto convert = [](const std::string &afm, bool vf) {
+            metrix::reset_model();
+            metrix::next_code.fill(-1);
+            metrix::tfm_words.assign(10000, 0);
+            metrix::options.output_base = "x";
+            metrix::options.vpl_level = 1;
+            metrix::options.tfm_file = std::tmpfile();
+            metrix::options.vpl_file = std::tmpfile();
+            metrix::options.vf_file = vf ? std::tmpfile() : nullptr;
+            metrix::options.vf_tfm_file = vf ? std::tmpfile() : nullptr;
+            metrix::convert(metrix_in_test::text_stream(afm));
+        };
+        try {
+            convert(far_part, true);
+        } catch (const stopped &) {
+            std::puts("stopped");
+        }
+        convert(plain, false);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "x Test-Far\nstopped\nx Test-Plain\n");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "! dimension too large for the virtual font: (MOVERIGHT R 2999300)\n");
 }
 
 // ---- the collector alone: MAP commands that the VPL writer does not use ------------------
