@@ -46,6 +46,34 @@ union never_destroyed {
     ~never_destroyed() {}
 };
 
+/// As never_destroyed, but built at its first use: a run that reads no font (a help text, a
+/// usage error) takes no lasting memory, whose first large page costs more than such a run.
+template <class T>
+class built_on_use {
+  public:
+    T &get() {
+        if (!built_) {
+            new (&storage_.value) T();
+            built_ = true;
+        }
+        return storage_.value;
+    }
+    void drop() {
+        if (built_) {
+            storage_.value.~T();
+            built_ = false;
+        }
+    }
+
+  private:
+    union slot {
+        T value;
+        slot() {}
+        ~slot() {}
+    } storage_;
+    bool built_ = false;
+};
+
 std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) {
     return (n + to - 1) / to * to;
 }
@@ -129,7 +157,7 @@ class lasting_arena {
 constinit lasting_arena lasting_memory;
 
 // Records live here so that reordering char_list never moves them.
-never_destroyed<std::deque<adobe_char, lasting_allocator<adobe_char>>> char_store;
+built_on_use<std::deque<adobe_char, lasting_allocator<adobe_char>>> char_store;
 
 // FNV-1a: glyph names are short, and a byte-wise hash of them costs a few multiplications.
 uint64_t name_hash(std::string_view name) {
@@ -246,9 +274,8 @@ using char_records = std::deque<adobe_char, lasting_allocator<adobe_char>>;
 // glyph name, back for the next conversion of the process.
 void renew_lasting_memory() {
     char_index.value.~name_index();
-    char_store.value.~char_records();
+    char_store.drop();
     lasting_memory.rewind();
-    new (&char_store.value) char_records();
     new (&char_index.value) name_index();
 }
 
@@ -269,7 +296,7 @@ std::ostream &operator<<(std::ostream &out, const glyph_name &name) {
 }
 
 adobe_char *new_char() {
-    adobe_char *c = &char_store.value.emplace_back();
+    adobe_char *c = &char_store.get().emplace_back();
     char_list.push_front(c);
     return c;
 }
