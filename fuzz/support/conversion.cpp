@@ -90,6 +90,16 @@ uint32_t word_at(const std::string &tfm, size_t index) {
     return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
 }
 
+// Every width, height, depth, italic correction and kern must be less than 16 in magnitude
+// (2^24 as a fix_word): no TFM reader takes a larger one.
+void check_dimensions(const std::string &tfm, uint32_t first, uint32_t count) {
+    for (uint32_t i = first; i < first + count; ++i) {
+        int32_t value = static_cast<int32_t>(word_at(tfm, i));
+        if (value >= (1 << 24) || value <= -(1 << 24))
+            std::abort();
+    }
+}
+
 // The length word and the table sizes of the header must add up to the file's length.
 void check_tfm(const std::string &tfm) {
     if (tfm.size() < 24 || tfm.size() % 4 != 0)
@@ -103,6 +113,12 @@ void check_tfm(const std::string &tfm) {
     uint32_t expected = 6 + lh + sizes - bc - ec + (ec + 1 - bc);
     if (lf * 4 != tfm.size() || lf != expected || bc > ec + 1)
         std::abort();
+    uint32_t nw = word_at(tfm, 2) >> 16, nh = word_at(tfm, 2) & 0xffff;
+    uint32_t nd = word_at(tfm, 3) >> 16, ni = word_at(tfm, 3) & 0xffff;
+    uint32_t nl = word_at(tfm, 4) >> 16, nk = word_at(tfm, 4) & 0xffff;
+    uint32_t widths = 6 + lh + (ec + 1 - bc);
+    check_dimensions(tfm, widths, nw + nh + nd + ni);
+    check_dimensions(tfm, widths + nw + nh + nd + ni + nl, nk);
 }
 
 }  // namespace

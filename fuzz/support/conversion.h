@@ -31,7 +31,7 @@ struct conversion_result {
 
 /// Runs one conversion of `afm` with `encoding` as the file of -p, -t or -T. Aborts when a
 /// completed conversion wrote a TFM file (raw or virtual) whose header words disagree with
-/// its length.
+/// its length, or with a dimension of 16 or more in magnitude.
 conversion_result convert_in_memory(uint8_t flags, std::string_view afm, std::string_view encoding);
 
 }  // namespace fuzz
