@@ -16,8 +16,8 @@ name=metrix-trove-$version-win64
 stage=$build/stage/$name
 rm -rf "$build/stage"
 mkdir -p "$stage/bin" "$stage/lib" "$stage/include" "$stage/share/texmf/forge" "$stage/doc"
-cp "$build/bin/metrix.exe" "$build/bin/trove.exe" "$build/src/libtrove.dll" "$stage/bin/"
-cp "$build/src/libtrove.dll.a" "$stage/lib/"
+cp "$build/bin/metrix.exe" "$build/bin/trove.exe" "$build/bin/libtrove.dll" "$stage/bin/"
+cp "$build/lib/libtrove.dll.a" "$stage/lib/"
 cp -r include/trove "$stage/include/"
 # The trees are named relative to the programs' directory, wherever the zip is unpacked.
 sed 's|@DATADIR@|$SELFAUTODIR/share|g' share/texmf.cnf | sed 's/$/\r/' \
