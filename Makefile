@@ -1,13 +1,17 @@
 # The two commands of the README.  Each does its own set-up on a fresh Debian machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: demo check deps build release sanitize test-release test-sanitize bench package clean \
-        fuzz-build fuzz fuzz-brief
+.PHONY: demo check check-win32 deps build release sanitize test-release test-sanitize bench package \
+        clean fuzz-build fuzz fuzz-brief
 
 demo: deps release
 	@scripts/demo.sh build/release/bin
 
 check: deps test-release test-sanitize fuzz-brief
+
+# The Win32 build (MinGW-w64) and the whole suite under Wine; installs what it needs itself.
+check-win32:
+	@JOBS=$(JOBS) scripts/check-win32.sh
 
 deps:
 	@scripts/install-deps.sh

@@ -3,7 +3,9 @@
 #include "metrix/driver.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix_in_helpers.h"
+#include "resource_limits.h"
+#include "scoped.h"
 #include "trove/trove.h"
 
 namespace {
@@ -292,21 +296,24 @@ TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
 }
 
+#ifndef _WIN32
 // Files may grow to `bytes` only; a write beyond fails as on a full disk.
 child_result run_with_file_limit(const temp_tree &dir, const names &args, rlim_t bytes) {
     std::string path = std::string(".;") + TROVE_TEST_DATA_DIR;
-    return metrix_in_test::run_metrix(dir.root(), args, {{"AFMFONTS", path}}, [bytes] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {bytes, bytes};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    return metrix_in_test::run_metrix(dir.root(), args, {{"AFMFONTS", path}},
+                                      [bytes] { test_support::limit_file_size(bytes); });
 }
 
+#endif
+
 TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
+#ifdef _WIN32
+    GTEST_SKIP() << test_support::no_resource_limits;
+#else
     // The limit would keep the runs from creating the library's shared block, so this process
     // holds one for them.
     std::string shm = "metrix_in_" + std::to_string(getpid());
-    setenv("TROVE_SHM_NAME", shm.c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
     trv_initialize("metrix", "metrix");
     trv_block_status held;
     ASSERT_EQ(trv_shared_block_status(&held), 0);
@@ -327,6 +334,7 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
         EXPECT_EQ(r.err, c.err);
         expect_untouched();
     }
+#endif
 }
 
 TEST_F(MetrixRun, AFailedWriteIsFatal) {

@@ -9,6 +9,7 @@
 #include "metrix/ligkern.h"
 #include "metrix/model.h"
 #include "metrix_in_helpers.h"
+#include "scoped.h"
 #include "trove/trove.h"
 
 namespace {
@@ -25,8 +26,8 @@ class LibraryEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         std::string shm = "metrix_in_enc_" + std::to_string(getpid());
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-        setenv("TEXPSHEADERS", TROVE_TEST_DATA_DIR, 1);
+        test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
+        test_support::set_variable("TEXPSHEADERS", TROVE_TEST_DATA_DIR);
         trv_initialize("metrix", "metrix");
     }
 };

@@ -5,7 +5,6 @@
 // Tests that include this header rely on these.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

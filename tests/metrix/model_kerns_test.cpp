@@ -3,12 +3,12 @@
 #include "metrix/model.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
 
 #include "metrix_in_helpers.h"
+#include "resource_limits.h"
 
 namespace {
 
@@ -96,11 +96,7 @@ constexpr bool address_sanitized = false;
 
 // Limits this process's address space to what it uses now and `more` bytes.
 void limit_address_space(size_t more) {
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = pages * 4096 + more;
-    setrlimit(RLIMIT_AS, &limit);
+    test_support::limit_address_space(more);
 }
 
 TEST(NameIndex, ReversingAListOfDistinctNamesKeepsEveryLookup) {
@@ -125,6 +121,8 @@ TEST(LastingMemory, ABlockGivenBackServesTheNextRequestOfItsSize) {
 TEST(LastingMemory, ALimitedAddressSpaceGetsBlocksOfTheSizeNeeded) {
     if (address_sanitized)
         GTEST_SKIP() << "the sanitizer's shadow memory takes the address space";
+    if (!test_support::resource_limits)
+        GTEST_SKIP() << test_support::no_resource_limits;
     child_result r = run_in_child([] {
         lasting_allocate(size_t{64} << 20, 8);  // leaves the current block all but full
         limit_address_space(size_t{40} << 20);
@@ -138,6 +136,8 @@ TEST(LastingMemory, ALimitedAddressSpaceGetsBlocksOfTheSizeNeeded) {
 TEST(LastingMemory, NoMemoryLeftIsReportedInTheConvertersStyle) {
     if (address_sanitized)
         GTEST_SKIP() << "the sanitizer's shadow memory takes the address space";
+    if (!test_support::resource_limits)
+        GTEST_SKIP() << test_support::no_resource_limits;
     child_result r = run_in_child([] {
         limit_address_space(size_t{8} << 20);
         lasting_allocate(size_t{128} << 20, 8);

@@ -42,10 +42,10 @@ class generation_tree : public testing::Environment {
                                    {"TEXMFDBS", tree_.root()},
                                    {"TFMFONTS", made()},
                                    {"GENTFM", std::string("1")}}) {
-            setenv(name, value.c_str(), 1);
+            test_support::set_variable(name, value.c_str());
         }
         for (const char *name : {"TROVE_DEBUG", "MISSFONT_LOG", "TEXMFOUTPUT", "TFMFONTS_trove"}) {
-            unsetenv(name);
+            test_support::set_variable(name, std::nullopt);
         }
         trove::trv_initialize("generation-test", "trove");
     }
@@ -66,7 +66,7 @@ run_result run_trove(const std::vector<std::string> &args, const std::string &di
     test_support::run_options options;
     options.inherit_environment = true;
     options.cwd = dir;
-    return test_support::run_program(TROVE_TEST_BIN_DIR "/trove", args, options);
+    return test_support::run_program(test_support::built_program("trove"), args, options);
 }
 
 run_result trove_command(const std::vector<std::string> &args) {
@@ -150,9 +150,9 @@ TEST(Generation, NeverHandsOverANameThatReadsAsAnOption) {
 TEST(Generation, LogsTheCommandWhenTheScriptIsMissing) {
     temp_tree work;
     std::string path = std::getenv("PATH");
-    setenv("PATH", "/usr/bin:/bin", 1);
+    test_support::set_variable("PATH", "/usr/bin:/bin");
     run_result result = run_trove({"find", "--must-exist", "gone.tfm"}, work.root());
-    setenv("PATH", path.c_str(), 1);
+    test_support::set_variable("PATH", path.c_str());
     EXPECT_EQ(result.err,
               "trove: Running gentfm  gone.tfm\ntrove: No such file or directory\n"
               "trove: Appending font creation commands to missfont.log.\n");

@@ -162,10 +162,11 @@ void made_tree(const std::string &root) {
 }
 
 bool start_child() {
-    const char *call = std::getenv(child_variable);
-    if (call == nullptr) {
+    const char *variable = std::getenv(child_variable);
+    if (variable == nullptr) {
         return false;
     }
+    const int call = std::atoi(variable);  // before the variable goes, and its text with it
 #ifdef _WIN32
     // The test compares the body's bytes, so no line ends are translated.
     for (int fd = 0; fd < 3; ++fd) {
@@ -180,7 +181,7 @@ bool start_child() {
         std::fputs("test child: the message from the test is incomplete\n", stderr);
         std::exit(125);
     }
-    state().target = std::atoi(call);
+    state().target = call;
     return true;
 }
 

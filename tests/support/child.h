@@ -18,6 +18,20 @@ struct run_result {
     std::string err;
 };
 
+#ifdef _WIN32
+constexpr bool on_win32 = true;
+#else
+constexpr bool on_win32 = false;
+#endif
+
+/// The status of a child that called abort(): the signal's on POSIX, the C runtime's code
+/// on Win32.
+#ifdef _WIN32
+constexpr int aborted_status = 3;
+#else
+constexpr int aborted_status = 128 + 6;
+#endif
+
 /// The status of a child ended by background_child::kill() or at its time limit: the
 /// signal's on POSIX, and the code TerminateProcess gives it on Win32.
 constexpr int killed_status = 137;

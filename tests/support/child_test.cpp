@@ -3,9 +3,8 @@
 #include "child.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +17,19 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::run_result;
 
-run_result shell(const std::string &script, const std::string &input = "") {
-    return test_support::run_program("/bin/sh", {"-c", script}, {"PATH=/usr/bin:/bin"}, input);
+const std::string tool = test_support::built_program("trove-test-tool");
+
+/// The tool's steps, run with input in an environment of one variable.
+run_result steps(const std::vector<std::string> &args, const std::string &input = "",
+                 int timeout_seconds = 60) {
+    return test_support::run_program(tool, args, {"SUPPORT_TEST=1"}, input, timeout_seconds);
 }
 
 TEST(RunProgram, KeepsOutputErrorsAndStatusApart) {
-    const run_result r = shell("printf out; printf err >&2; exit 3");
+    const run_result r = steps({"out", "out", "err", "err", "exit", "3"});
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "out");
@@ -33,21 +37,26 @@ TEST(RunProgram, KeepsOutputErrorsAndStatusApart) {
 }
 
 TEST(RunProgram, FeedsItsInputWholeAndThenEndsIt) {
-    const std::string input(200000, 'x');
-    const run_result r = shell("wc -c", input);
+    const run_result r = steps({"count"}, std::string(200000, 'x'));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "200000\n");
+    EXPECT_EQ(r.out, "200000");
 }
 
 TEST(RunProgram, ASignalIsTheStatusAbove128) {
-    EXPECT_EQ(shell("kill -TERM $$").status, 128 + SIGTERM);
+    if (test_support::on_win32) {
+        GTEST_SKIP() << "no signal ends a Win32 process";
+    }
+    EXPECT_EQ(test_support::run_in_child([] {
+                  std::raise(SIGTERM);
+                  return 0;
+              }).status,
+              128 + SIGTERM);
 }
 
 TEST(RunProgram, AChildPastItsTimeLimitIsKilled) {
-    const run_result r =
-        test_support::run_program("/bin/sh", {"-c", "printf early; exec sleep 60"}, {}, "", 1);
+    const run_result r = steps({"out", "early", "sleep", "60"}, "", 1);
     EXPECT_TRUE(r.timed_out);
-    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(r.status, test_support::killed_status);
     EXPECT_EQ(r.out, "early");
 }
 
@@ -59,27 +68,29 @@ TEST(RunProgram, AProgramThatCannotStartIs127) {
 
 TEST(RunProgram, OptionsSetTheDirectoryArgvZeroAndTheSearchPath) {
     test_support::temp_tree tree;
-    tree.write("bin/tool", "#!/bin/sh\nprintf '%s %s' \"$0\" \"$(pwd)\"\n", 0755);
+    const std::string suffix = test_support::on_win32 ? ".exe" : "";
+    fs::create_directories(tree.path("bin"));
+    fs::copy_file(tool, tree.path("bin/tool" + suffix));
     test_support::run_options options;
     options.env = {"PATH=" + tree.path("bin")};
     options.cwd = tree.root();
-    const run_result found = test_support::run_program("tool", {}, options);
+    const run_result found = test_support::run_program("tool", {"cwd"}, options);
     EXPECT_EQ(found.status, 0) << found.err;
-    EXPECT_EQ(found.out, tree.path("bin/tool") + " " + tree.root());
+    EXPECT_EQ(found.out, fs::path(tree.root()).generic_string());
     options.argv0 = "called";
     options.env.clear();
-    const run_result named =
-        test_support::run_program("/bin/sh", {"-c", "printf %s \"$0\""}, options);
-    EXPECT_EQ(named.out, "called");
+    EXPECT_EQ(test_support::run_program(tool, {"argv0"}, options).out, "called");
 }
 
 TEST(RunProgram, BeforeExecRunsInTheChildOnly) {
+    if (test_support::on_win32) {
+        GTEST_SKIP() << "a Win32 child runs no code of the test before its program";
+    }
     test_support::run_options options;
-    options.before_exec = [] { setenv("SUPPORT_TEST_MARK", "child", 1); };
+    options.before_exec = [] { test_support::set_variable("SUPPORT_TEST_MARK", "child"); };
     options.inherit_environment = true;
-    const run_result r =
-        test_support::run_program("/bin/sh", {"-c", "printf %s \"$SUPPORT_TEST_MARK\""}, options);
-    EXPECT_EQ(r.out, "");  // execve takes the environment made before the fork
+    const run_result r = test_support::run_program(tool, {"env", "SUPPORT_TEST_MARK"}, options);
+    EXPECT_EQ(r.out, "-");  // execve takes the environment made before the fork
     EXPECT_EQ(std::getenv("SUPPORT_TEST_MARK"), nullptr);
 }
 
@@ -96,8 +107,7 @@ TEST_P(EnvironmentWith, AppliesTheChangesInOrder) {
     test_support::run_options options;
     options.inherit_environment = true;
     options.env = GetParam().changes;
-    const run_result r = test_support::run_program(
-        "/bin/sh", {"-c", "printf %s \"${SUPPORT_TEST_VAR--}\""}, options);
+    const run_result r = test_support::run_program(tool, {"env", "SUPPORT_TEST_VAR"}, options);
     EXPECT_EQ(r.out, GetParam().expected);
 }
 
@@ -130,7 +140,7 @@ TEST(RunInChild, ABodyThatAbortsIsSeenAsTheSignal) {
                   std::abort();
                   return 0;
               }).status,
-              128 + SIGABRT);
+              test_support::aborted_status);
 }
 
 TEST(RunInChild, TheBodySeesTheTestsStateFilesAndNames) {
@@ -181,8 +191,7 @@ TEST(RunInChild, ATestThatEndsBeforeTheBodyIsReported) {
 
 TEST(BackgroundChild, IsReadyAfterItsFirstLineAndFinishesWithTheRest) {
     test_support::background_child child(
-        "/bin/sh", {"-c", "echo ready; read line; echo after; echo err >&2; exit 5"},
-        {"PATH=/usr/bin:/bin"});
+        tool, {"ready", "drain", "out", "after\n", "err", "err\n", "exit", "5"}, {});
     ASSERT_TRUE(child.wait_ready());
     const run_result r = child.finish();
     EXPECT_EQ(r.status, 5);
@@ -191,20 +200,18 @@ TEST(BackgroundChild, IsReadyAfterItsFirstLineAndFinishesWithTheRest) {
 }
 
 TEST(BackgroundChild, StopEndsItsInputAndGivesTheStatus) {
-    test_support::background_child child("/bin/sh", {"-c", "echo ready; cat >/dev/null; exit 6"},
-                                         {"PATH=/usr/bin:/bin"});
+    test_support::background_child child(tool, {"ready", "drain", "exit", "6"}, {});
     ASSERT_TRUE(child.wait_ready());
     EXPECT_EQ(child.stop(), 6);
 }
 
 TEST(BackgroundChild, AChildThatEndsSilentlyIsNeverReady) {
-    test_support::background_child child("/bin/sh", {"-c", "exit 0"}, {});
+    test_support::background_child child(tool, {"exit", "0"}, {});
     EXPECT_FALSE(child.wait_ready());
 }
 
 TEST(BackgroundChild, AKilledChildHasTheKilledStatus) {
-    test_support::background_child child("/bin/sh", {"-c", "echo ready; exec sleep 60"},
-                                         {"PATH=/usr/bin:/bin"});
+    test_support::background_child child(tool, {"ready", "sleep", "60"}, {});
     ASSERT_TRUE(child.wait_ready());
     child.kill();
     EXPECT_EQ(child.finish().status, test_support::killed_status);
@@ -215,9 +222,9 @@ TEST(TempTree, GoesWithEverythingInItEvenWhatWasMadeUnwritable) {
     {
         test_support::temp_tree tree("support-test", 0755);
         root = tree.root();
-        struct stat st {};
-        ASSERT_EQ(stat(root.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0755u);
+        if (!test_support::on_win32) {  // where modes have only the owner's write bit
+            EXPECT_EQ(fs::status(root).permissions(), fs::perms(0755));
+        }
         tree.write("locked/deep/file", "x", 0600);
         EXPECT_EQ(tree.read("locked/deep/file"), "x");
         std::filesystem::permissions(tree.path("locked"), std::filesystem::perms::none);

@@ -115,7 +115,8 @@ bool is_file(const std::string &name) {
 /// it is otherwise.
 std::string find_program(const std::string &program, const std::vector<std::string> &env) {
     if (program.find_first_of("/\\:") != std::string::npos) {
-        return program;
+        // As a command line would be, a program named without its suffix is found with it.
+        return is_file(program) || !is_file(program + ".exe") ? program : program + ".exe";
     }
     const std::string path = value_of(env, "PATH");
     for (std::size_t start = 0; start <= path.size();) {

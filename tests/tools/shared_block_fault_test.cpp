@@ -19,6 +19,7 @@
 
 #include "child.h"
 #include "files.h"
+#include "skips.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ bool is_abandoned_warning(const std::string &err) {
     return std::regex_match(err, abandoned);
 }
 
-/// What is left in the system of the block and lock named after base.
+/// What is left in the system of the block and lock named after base (on Win32 nothing can
+/// be: named objects go with their last handle).
 std::vector<std::string> block_objects(const std::string &base) {
     std::vector<std::string> names;
     std::error_code ignored;
@@ -113,6 +115,7 @@ run_result run_once(const font_tree &tree, const std::string &block, const quest
     return test_support::run_program(trove, q.args, tree.env(block), "", 60);
 }
 
+#ifndef _WIN32
 /// Opens the named pipe for writing once a reader has opened it, waiting at most 30 s.
 int open_when_read(const std::string &fifo) {
     const auto give_up = std::chrono::steady_clock::now() + 30s;
@@ -125,6 +128,7 @@ int open_when_read(const std::string &fifo) {
     }
     return -1;
 }
+#endif
 
 class SharedBlockFaults : public ::testing::Test {
   protected:
@@ -158,6 +162,9 @@ TEST_F(SharedBlockFaults, ProcessesStartedAtOnceAllFindTheirAliasInAFullTable) {
 // and is killed there, while a reader waits; the reader, and every process after it, finds
 // the lines on both sides of the stop.
 TEST_F(SharedBlockFaults, AnAliasFillCutShortIsRedoneAndNeverSeenHalfDone) {
+#ifdef _WIN32
+    GTEST_SKIP() << test_support::no_fifos;
+#else
     const font_tree tree(2000, {0, 1, 2}, 0);
     tree.write("maps/texfonts.map", "f0 first\ninclude stall.map\nf1 last\n");
     const std::string stall = tree.path("maps/stall.map");
@@ -194,6 +201,7 @@ TEST_F(SharedBlockFaults, AnAliasFillCutShortIsRedoneAndNeverSeenHalfDone) {
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(held.err, "");
     EXPECT_EQ(block_objects(block_), std::vector<std::string>{});
+#endif
 }
 
 struct round_result {

@@ -1,8 +1,6 @@
 #include "trove/alloc.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "resource_limits.h"
 #include "runtime_fixture.h"
 
 // Exhaustion must reach the library's own handling, not the sanitizer's report.
@@ -33,12 +32,7 @@ constexpr unsigned huge_request = 3u << 30;
 
 // Leaves the process room for its own work but not for huge_request.
 void limit_address_space() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long pages = 0;
-    statm >> pages;
-    const rlim_t in_use = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-    const rlimit limit{in_use + (256u << 20), in_use + (256u << 20)};
-    ::setrlimit(RLIMIT_AS, &limit);
+    test_support::limit_address_space(256u << 20);
 }
 
 TEST(Allocation, ZeroBytesGiveOneUsableByte) {
@@ -57,6 +51,9 @@ TEST(Allocation, ReallocationOfNothingAllocatesAndKeepsContents) {
 }
 
 TEST(AllocationDeathTest, ExhaustedAllocationExitsWith75) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     EXPECT_EXIT(
         {
             limit_address_space();
@@ -67,6 +64,9 @@ TEST(AllocationDeathTest, ExhaustedAllocationExitsWith75) {
 }
 
 TEST(AllocationDeathTest, ExhaustedReallocationExitsWith66) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     EXPECT_EXIT(
         {
             void *p = xmalloc(16);

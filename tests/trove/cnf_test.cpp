@@ -151,6 +151,8 @@ TEST(Cnf, PathVariablesResolveFromTheEnvironmentOnlyWhileLoading) {
 }
 
 TEST(Cnf, UnreadableFileIsReportedAndTheNextOneRead) {
+    if (test_support::on_win32)
+        GTEST_SKIP() << formats_test::no_unreadable_files;
     temp_tree tree;
     std::string name = tree.write("one/texmf.cnf", "X = locked\n");
     tree.write("two/texmf.cnf", "X = open\n");
@@ -172,7 +174,7 @@ TEST(Cnf, LookupBeforeTheProgramNameIsAProgrammingError) {
         trove::trv_cnf_value("X");
         return 0;
     });
-    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.status, test_support::aborted_status);
     EXPECT_EQ(result.err, "cnf: assertion failed: !trv_program_name.empty()\n");
 }
 

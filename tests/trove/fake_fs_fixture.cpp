@@ -12,6 +12,7 @@
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
+#include "scoped.h"
 
 namespace trove_search_fake {
 namespace {
@@ -168,10 +169,10 @@ const char *const unset_variables[] = {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TRV
 
 void set_process_environment() {
     const std::string shm = "trove-search-test-" + std::to_string(getpid());
-    setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-    setenv("TEXMFCNF", "/nonexistent-trove-search-cnf", 1);
+    test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
+    test_support::set_variable("TEXMFCNF", "/nonexistent-trove-search-cnf");
     for (const char *name : unset_variables) {
-        unsetenv(name);
+        test_support::set_variable(name, std::nullopt);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "files.h"
 #include "scoped.h"
+#include "skips.h"
 
 namespace trove {
 namespace {
@@ -118,11 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, UncRootLength,
                                          root_case{"//s/t/", 6}));
 
 TEST(LongPathName, GivesTheOnDiskPathThroughLinks) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     test_support::temp_tree dir;
     const std::string real = dir.path("Real");
-    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    std::filesystem::create_directory(real);
     test_support::write_file(real + "/File", "");
-    ASSERT_EQ(::symlink(real.c_str(), dir.path("link").c_str()), 0);
+    std::filesystem::create_directory_symlink(real, dir.path("link"));
     const std::string base = std::filesystem::canonical(dir.root()).string();
     std::string out;
     ASSERT_TRUE(trv_long_path_name(dir.path("link") + "/./File", out));

@@ -14,6 +14,7 @@
 
 #include "child.h"
 #include "files.h"
+#include "scoped.h"
 
 namespace formats_test {
 
@@ -31,12 +32,12 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
                          const std::function<int()> &body) {
     const std::string block = test_support::unique_block_name("fmt");
     outcome result = test_support::run_in_child([&] {
-        setenv("TROVE_SHM_NAME", block.c_str(), 1);
+        test_support::set_variable("TROVE_SHM_NAME", block.c_str());
         for (const char *name : {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "TEXMFCNF", "TRV_DOT"}) {
-            unsetenv(name);
+            test_support::set_variable(name, std::nullopt);
         }
         for (const auto &[name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
+            test_support::set_variable(name.c_str(), value.c_str());
         }
         return body();
     });
@@ -46,16 +47,23 @@ inline outcome run_child(const std::vector<std::pair<std::string, std::string>> 
 
 /// The file name of the running test program, which opens the library's fatal messages.
 inline std::string invocation_name() {
-    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    return std::filesystem::path(test_support::this_program()).filename().string();
 }
 
 /// Switches a child to an unprivileged user when it runs as root, so that permission bits
 /// count; false when that is impossible.
 inline bool drop_root() {
+#ifdef _WIN32
+    return true;
+#else
     if (geteuid() != 0) {
         return true;
     }
     return setgid(65534) == 0 && setuid(65534) == 0;
+#endif
 }
+
+/// Why a test of a file made unreadable by its mode skips on Win32.
+constexpr const char *no_unreadable_files = "a Win32 file's mode cannot make it unreadable";
 
 }  // namespace formats_test

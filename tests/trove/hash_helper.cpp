@@ -1,7 +1,9 @@
 // A process of its own for the shared-table tests: runs the steps named on its command line
 // against the shared block, printing what it finds on stdout. Waits are bounded, so that a
 // broken lock makes a test fail rather than hang.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,9 +131,11 @@ size_t run_step(const std::vector<std::string> &a, size_t i) {
     } else if (step == "small_files") {
         // Files may grow to 4 KiB only: the lock object fits, an 8 MiB block does not, and
         // its creation fails with a fatal error while the lock is held.
+#ifndef _WIN32
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
+#endif
     } else {
         std::fprintf(stderr, "hash_helper: unknown step %s\n", step.c_str());
         return 0;

@@ -1,13 +1,14 @@
 // The shared tables between real processes: reuse while the creator runs, separate names,
 // a fresh start after the last holder, many processes at once, dead owners, growth seen by
 // earlier processes, a lock that is never released, and other users kept out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -19,16 +20,15 @@
 
 #include "child.h"
 #include "files.h"
+#include "resource_limits.h"
 #include "platform/shared_block.h"
-
-extern char **environ;
 
 namespace hash_process_tests {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string helper = std::string(TROVE_TEST_BIN_DIR) + "/hash_helper";
+const std::string helper = test_support::built_program("hash_helper");
 constexpr auto child_limit = 60s;
 
 bool wait_for_file(const std::string &path) {
@@ -65,8 +65,7 @@ class child {
     /// env and this process's environment without the library's own variables.
     static std::vector<std::string> environment(const std::vector<std::string> &env) {
         std::vector<std::string> vars(env);
-        for (char **e = environ; *e != nullptr; ++e) {
-            std::string var = *e;
+        for (const std::string &var : test_support::current_environment()) {
             if (var.rfind("TROVE_", 0) != 0) {
                 vars.push_back(var);
             }
@@ -258,6 +257,9 @@ TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
 }
 
 TEST_F(HashProcesses, ACreatorEndingWithAFatalErrorLeavesTheLockToTheNextAtOnce) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     outcome dying = run({"small_files", "init", "done"});
     EXPECT_EQ(dying.status, 1);
     EXPECT_EQ(dying.err.rfind("hash_helper: fatal: Can't CreateFileMapping() of size 8388608", 0),
@@ -341,7 +343,7 @@ TEST_F(HashProcesses, ABlockWithAnotherSignatureIsRefused) {
               trove::platform::shm_status::ok);
     block.data()[0] = 0;
     outcome next = run({"init"});
-    EXPECT_EQ(next.status, 128 + SIGABRT);
+    EXPECT_EQ(next.status, test_support::aborted_status);
     EXPECT_EQ(next.err,
               "win32hash: assertion failed: hash_bloc->sig == sizeof(hash_memory_description)\n");
     block.data()[0] = 20;  // 276 = 0x114
@@ -349,6 +351,8 @@ TEST_F(HashProcesses, ABlockWithAnotherSignatureIsRefused) {
     EXPECT_EQ(first.finish().status, 0);
 }
 
+// Another user is a POSIX test: it needs root to become one.
+#ifndef _WIN32
 // ---- other users --------------------------------------------------------------------------------
 
 constexpr uid_t stranger = 65534;
@@ -418,11 +422,13 @@ TEST_F(HashProcesses, ABlockPlantedByAnotherUserGivesAWarningAndTheRunGoesOn) {
     EXPECT_EQ(shared.err, "");
 }
 
+#endif
+
 // ---- the status command
 // ---------------------------------------------------------------------------
 
 TEST_F(HashProcesses, StatusDescribesTheBlockOtherProcessesHold) {
-    std::string trove = std::string(TROVE_TEST_BIN_DIR) + "/trove";
+    std::string trove = test_support::built_program("trove");
     if (!fs::exists(trove)) {
         GTEST_SKIP() << "the trove command is not built";
     }

@@ -1,12 +1,13 @@
 // The shared tables inside one process: keys without case, values in insertion order, the
 // traces and listings, the allocator's growth and the conditions that stop the program.
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
+#endif
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "child.h"
 #include "files.h"
 #include "platform/shared_block.h"
+#include "scoped.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
 
@@ -48,7 +50,7 @@ class private_block_test : public testing::Test {
   protected:
     void use_block(const char *tag) {
         name_ = unique_name(tag);
-        setenv("TROVE_SHM_NAME", name_.c_str(), 1);
+        test_support::set_variable("TROVE_SHM_NAME", name_.c_str());
         trv_invocation_name = "hash_table_test";
         trv_program_name = "test";
         trv_debug = 0;
@@ -57,7 +59,7 @@ class private_block_test : public testing::Test {
         trv_debug = 0;
         hash_memory_cleanup();
         remove_objects(name_);
-        unsetenv("TROVE_SHM_NAME");
+        test_support::set_variable("TROVE_SHM_NAME", std::nullopt);
     }
     std::string name_;
 };
@@ -419,6 +421,8 @@ constexpr bool address_space_is_reserved = true;
 constexpr bool address_space_is_reserved = false;
 #endif
 
+// The errors of POSIX objects (mapping, names, modes, limits) have no Win32 counterpart.
+#ifndef _WIN32
 /// Limits this process's address space to what it uses now and a little more.
 void limit_address_space() {
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
@@ -446,11 +450,14 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
         "^hash_table_test: fatal: Can't MapViewOfFile\\([0-9a-f]+\\) \\(Error 12\\)!\n$");
 }
 
+#endif
+
 // ---- conditions met before or while attaching ---------------------------------------------------
 
 class HashAttach : public private_block_test {
   protected:
     void SetUp() override { use_block("det"); }
+#ifndef _WIN32
     /// Plants an object under one of this test's names with the given mode.
     void plant(const std::string &base, mode_t mode) {
         std::string object = platform::user_object_name(base);
@@ -460,6 +467,7 @@ class HashAttach : public private_block_test {
         ASSERT_EQ(ftruncate(fd, 4096), 0);
         close(fd);
     }
+#endif
 };
 
 TEST_F(HashAttach, UseBeforeAttachingStops) {
@@ -500,6 +508,7 @@ TEST_F(HashAttach, StartingAfterCreateKeepsOneHoldOnTheLock) {
     EXPECT_EQ(other.status, 0) << other.err;
 }
 
+#ifndef _WIN32
 TEST_F(HashAttach, TheNamesCarryTheUserId) {
     hash_memory_init();
     hash_memory_init_done();
@@ -517,7 +526,7 @@ TEST_F(HashAttach, APrivateRuntimeDirectoryHoldsTheObjects) {
     const std::string uid = std::to_string(geteuid());
     for (mode_t mode : {0700, 0755}) {
         test_support::temp_tree runtime("trove-xdg", mode);
-        setenv("XDG_RUNTIME_DIR", runtime.root().c_str(), 1);
+        test_support::set_variable("XDG_RUNTIME_DIR", runtime.root());
         hash_memory_init();
         hash_memory_init_done();
         hash_insert(hash_create(751, TRV_HASH_CNF), "k", "v");
@@ -534,7 +543,7 @@ TEST_F(HashAttach, APrivateRuntimeDirectoryHoldsTheObjects) {
         // The last holder takes both away, wherever they were.
         EXPECT_EQ(runtime.names(), std::vector<std::string>{});
         EXPECT_NE(stat((shm + "." + uid).c_str(), &st), 0);
-        unsetenv("XDG_RUNTIME_DIR");
+        test_support::set_variable("XDG_RUNTIME_DIR", std::nullopt);
         remove_objects(name_);
     }
 }
@@ -565,7 +574,7 @@ TEST_F(HashAttach, AnObjectWithAnotherModeGivesAWarningAndTablesOfTheProcesssOwn
 }
 
 TEST_F(HashAttach, ALockThatCannotBeMadeIsFatal) {
-    setenv("TROVE_SHM_NAME", "no/such/dir", 1);
+    test_support::set_variable("TROVE_SHM_NAME", "no/such/dir");
     EXPECT_EXIT(hash_memory_init(), testing::ExitedWithCode(1),
                 "^hash_table_test: fatal: Can't CreateMutex\\(\\) for shared memory locking "
                 "\\(Error 22\\)!\n$");
@@ -589,5 +598,6 @@ TEST_F(HashAttach, ABlockThatCannotBeMadeIsFatal) {
         "^hash_table_test: fatal: Can't CreateFileMapping\\(\\) of size 8388608 \\(Error "
         "27\\)!\n$");
 }
+#endif
 
 }  // namespace hash_table_tests

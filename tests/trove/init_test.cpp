@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <shlobj.h>
+#else
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +22,10 @@
 #include "child.h"
 #include "files.h"
 #include "platform/environment.h"
+#include "resource_limits.h"
 #include "runtime_fixture.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
 
@@ -55,7 +60,7 @@ std::string this_program() {
 }
 
 std::string unique_shm_name(const char *what) {
-    return std::string("trove-rt-") + what + "-" + std::to_string(::getpid());
+    return test_support::unique_block_name(std::string("rt-") + what);
 }
 
 // ---- The child side: this test binary, started again, does one thing and reports. ----
@@ -142,7 +147,7 @@ TEST_F(Xputenv, SameValueTwiceAsksTheSystemOnce) {
 
 TEST_F(Xputenv, ValueChangedBehindItsBackIsSetAgain) {
     trv_xputenv("TRV_RT_VAR", "mine");
-    ::setenv("TRV_RT_VAR", "theirs", 1);
+    test_support::set_variable("TRV_RT_VAR", "theirs");
     const uint64_t before = platform::put_env_calls();
     trv_xputenv("TRV_RT_VAR", "mine");
     EXPECT_EQ(platform::put_env_calls() - before, 1u);
@@ -168,7 +173,13 @@ TEST(XputenvDeathTest, RefusalIsFatal) {
 // ---- The home directory ----
 
 std::string account_home() {
+#ifdef _WIN32
+    char documents[MAX_PATH];
+    return SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents) == S_OK ? documents
+                                                                                    : "";
+#else
     return ::getpwuid(::getuid())->pw_dir;
+#endif
 }
 
 struct home_case {
@@ -201,11 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GuessHome, FirstAnswerIsKept) {
     scoped_env home("HOME", "/first");
     EXPECT_EQ(trv_guess_home(), "/first");
-    ::setenv("HOME", "/second", 1);
+    test_support::set_variable("HOME", "/second");
     EXPECT_EQ(trv_guess_home(), "/first");
 }
 
 // A user the account database does not know, so that no source answers. Needs root.
+#ifdef _WIN32
+bool can_become_unknown_user() {
+    return false;
+}
+
+bool become_unknown_user() {
+    return false;
+}
+#else
 constexpr uid_t unknown_user = 54321;
 
 bool can_become_unknown_user() {
@@ -215,10 +235,11 @@ bool can_become_unknown_user() {
 bool become_unknown_user() {
     return ::getpwuid(unknown_user) == nullptr && ::setuid(unknown_user) == 0;
 }
+#endif
 
 TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
     if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
+        GTEST_SKIP() << test_support::no_other_users;
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
     EXPECT_EXIT(
@@ -243,7 +264,7 @@ TEST(GuessHomeDeathTest, NoHomeFallsBackToRootAndWarnsWhenAskedTo) {
 
 TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
     if (!can_become_unknown_user()) {
-        GTEST_SKIP() << "needs root and an unused user id";
+        GTEST_SKIP() << test_support::no_other_users;
     }
     scoped_env home("HOME", std::nullopt), drive("HOMEDRIVE", std::nullopt);
     EXPECT_EXIT(
@@ -254,7 +275,7 @@ TEST(GuessHomeDeathTest, NoAnswerIsNotKeptAndWarnsOnlyWithPathsDebugging) {
             trv_forget_home_guess();
             trv_home_warning = false;
             const bool none = !trv_guess_home();
-            ::setenv("HOME", "/later", 1);
+            test_support::set_variable("HOME", "/later");
             std::fprintf(stderr, "none=%d then=%s\n", none, trv_guess_home()->c_str());
             std::exit(0);
         },
@@ -329,9 +350,9 @@ TEST_F(EnvDefaults, UnsetVariablesGetDefaults) {
 }
 
 TEST_F(EnvDefaults, SetVariablesWin) {
-    ::setenv("HOME", "/home/me", 1);
-    ::setenv("SHELL", "/bin/zsh", 1);
-    ::setenv("TEXMFTEMP", "/scratch", 1);
+    test_support::set_variable("HOME", "/home/me");
+    test_support::set_variable("SHELL", "/bin/zsh");
+    test_support::set_variable("TEXMFTEMP", "/scratch");
     trv_set_env_defaults();
     EXPECT_EQ(platform::get_env("HOME"), "/home/me");
     EXPECT_EQ(platform::get_env("SHELL"), "/bin/zsh");
@@ -361,9 +382,9 @@ TEST_P(RedirectToFile, LaterMessagesLandInTheFile) {
     if (c.initial) {
         write_file(log, *c.initial);
     }
-    ::unsetenv("TROVE_DEBUG_APPEND");
+    test_support::set_variable("TROVE_DEBUG_APPEND", std::nullopt);
     if (c.append) {
-        ::setenv("TROVE_DEBUG_APPEND", c.append->c_str(), 1);
+        test_support::set_variable("TROVE_DEBUG_APPEND", c.append->c_str());
     }
     EXPECT_EXIT(
         {
@@ -402,7 +423,7 @@ TEST_F(Redirect, ChildProcessesAppendToTheFileTheParentTruncated) {
 class RedirectToConsole : public Redirect, public testing::WithParamInterface<std::string> {};
 
 TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
-    ::setenv("TROVE_DEBUG_OUTPUT", GetParam().c_str(), 1);
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", GetParam().c_str());
     const std::string captured = dir.path("stdout");
     EXPECT_EXIT(
         {
@@ -422,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:"
 
 TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
     const std::string bad = dir.path("missing/debug.log");
-    ::setenv("TROVE_DEBUG_OUTPUT", bad.c_str(), 1);
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", bad.c_str());
     EXPECT_EXIT(
         {
             trv_redirect_debug_output();
@@ -434,6 +455,7 @@ TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
               ": No such file or directory\nstill here\n"));
 }
 
+#ifndef _WIN32
 // Fills every descriptor below a small limit but one, so that the file opens and the
 // duplicate of standard error cannot be made; gives them back at scope exit, since the
 // sanitizers need descriptors of their own.
@@ -465,7 +487,12 @@ class descriptor_squeeze {
     std::vector<int> held_;
 };
 
+#endif
+
 TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << test_support::no_resource_limits;
+#else
     EXPECT_EXIT(
         {
             {
@@ -477,10 +504,11 @@ TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
         },
         testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\nstill here\n"));
     EXPECT_EQ(read_file(log), "");
+#endif
 }
 
 TEST_F(Redirect, UnsetOutputRedirectsNothing) {
-    ::unsetenv("TROVE_DEBUG_OUTPUT");
+    test_support::set_variable("TROVE_DEBUG_OUTPUT", std::nullopt);
     EXPECT_EXIT(
         {
             trv_redirect_debug_output();
@@ -574,6 +602,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
                                          located_case{"metrix", nullptr, "metrix", "metrix"}));
 
 TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     const std::string real_bin = install("opt/tex/bin", "metrix-1.0");
     const std::string link_dir = dir.path("usr/bin");
     std::filesystem::create_directories(link_dir);
@@ -584,6 +615,9 @@ TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
 }
 
 TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << "a running Win32 program cannot be deleted";
+    }
     const std::string bin = install("tex/bin", "metrix");
     const std::string file = std::filesystem::canonical(bin).string() + "/metrix";
     const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},

@@ -17,6 +17,7 @@
 #include "fake_fs_fixture.h"
 #include "files.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/elt_dirs.h"
 #include "trove/hash.h"
 #include "trove/init.h"
@@ -252,6 +253,9 @@ TEST_F(RealSearchTest, SubtreeSearchFindsFilesAnywhereBelow) {
 }
 
 TEST_F(RealSearchTest, SymlinkedDirectoriesAndFilesCount) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     std::filesystem::create_directories(dir.path("real/sub"));
     test_support::write_file(dir.path("real/sub/a.tfm"), "x");
     std::filesystem::create_directories(dir.path("tree"));
@@ -263,12 +267,16 @@ TEST_F(RealSearchTest, SymlinkedDirectoriesAndFilesCount) {
 }
 
 TEST_F(RealSearchTest, EveryExistingNonDirectoryPasses) {
+#ifdef _WIN32
+    GTEST_SKIP() << test_support::no_fifos;
+#else
     ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
     std::filesystem::create_directories(dir.path("d"));
     EXPECT_EQ(trove::trv_search_first(dir.root(), "pipe", true), dir.path("pipe"));
     EXPECT_EQ(trove::trv_search_first(dir.root(), "d", true), std::nullopt);
     std::string device = "/dev/null";
     EXPECT_EQ(trove::trv_file_readable(device), "/dev/null");
+#endif
 }
 
 TEST_F(RealSearchTest, OverlongComponentIsNotFoundWithoutMessage) {

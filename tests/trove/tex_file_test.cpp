@@ -3,7 +3,6 @@
 #include "trove/tex_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <ostream>
 #include <sstream>
@@ -13,6 +12,8 @@
 #include "case_name.h"
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
+#include "resource_limits.h"
+#include "scoped.h"
 #include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
@@ -165,7 +166,7 @@ TEST(FormatPath, IsBuiltOnceAndKeptWhenTheEnvironmentChanges) {
     temp_tree tree;
     auto result = in_library(tree, {{"AFMFONTS", "/first"}}, [] {
         trove::trv_init_format(TRV_FMT_AFM);
-        setenv("AFMFONTS", "/second", 1);
+        test_support::set_variable("AFMFONTS", "/second");
         std::printf("%s\n", trove::trv_init_format(TRV_FMT_AFM).c_str());
     });
     EXPECT_EQ(result.out, "/first\n");
@@ -534,18 +535,14 @@ TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
 }
 
 TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
+    if (!test_support::resource_limits) {
+        GTEST_SKIP() << test_support::no_resource_limits;
+    }
     temp_tree tree;
     std::string name = tree.write("afm/sample.afm", "");
     auto result = in_library(tree, {{"AFMFONTS", tree.path("afm")}}, [] {
-        // No descriptor is left for the open, while the search itself needs none. The
-        // limit is lifted again at exit, where the sanitizers want descriptors of their own.
-        static rlimit saved;
-        getrlimit(RLIMIT_NOFILE, &saved);
-        std::atexit([] { setrlimit(RLIMIT_NOFILE, &saved); });
-        int next = dup(0);
-        close(next);
-        rlimit limit{static_cast<rlim_t>(next), saved.rlim_max};
-        setrlimit(RLIMIT_NOFILE, &limit);
+        // No descriptor is left for the open, while the search itself needs none.
+        test_support::exhaust_descriptors();
         trv_open_file("sample.afm", TRV_FMT_AFM);
     });
     EXPECT_EQ(result.status, 1);
@@ -555,7 +552,7 @@ TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
 TEST(FindFile, MissingNameIsAProgrammingError) {
     temp_tree tree;
     auto result = in_library(tree, {}, [] { trv_find_file(nullptr, TRV_FMT_AFM, 0); });
-    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.status, test_support::aborted_status);
     EXPECT_EQ(result.err, "tex-file: assertion failed: name\n");
 }
 
@@ -592,6 +589,9 @@ TEST(OpenFile, NotFoundIsFatalWithTheFormatAndTheNameAskedFor) {
 }
 
 TEST(OpenFile, UnreadableFileIsReportedAndNotFound) {
+    if (test_support::on_win32) {
+        GTEST_SKIP() << formats_test::no_unreadable_files;
+    }
     temp_tree tree;
     std::string name = tree.write("afm/locked.afm", "");
     chmod(name.c_str(), 0);

@@ -137,13 +137,13 @@ class library_environment : public testing::Environment {
   public:
     void SetUp() override {
         std::string shm = "trove-tex-make-test-" + std::to_string(getpid());
-        setenv("TROVE_SHM_NAME", shm.c_str(), 1);
-        setenv("TEXMFCNF", "/nonexistent-trove-tex-make-cnf", 1);
+        test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
+        test_support::set_variable("TEXMFCNF", "/nonexistent-trove-tex-make-cnf");
         write_file(databases_.path("ls-R"), "% ls-R\n./:\nplaceholder.tfm\n");
-        setenv("TEXMFDBS", databases_.root().c_str(), 1);
+        test_support::set_variable("TEXMFDBS", databases_.root().c_str());
         for (const char *name :
              {"TROVE_DEBUG", "TROVE_DEBUG_OUTPUT", "MISSFONT_LOG", "TEXMFOUTPUT"}) {
-            unsetenv(name);
+            test_support::set_variable(name, std::nullopt);
         }
         trove::trv_initialize("tex-make-test", "tex-make-test");
         if (!trove::hash_get_table(trove::TRV_HASH_DB)) {

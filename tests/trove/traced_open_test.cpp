@@ -1,11 +1,6 @@
 #include "trove/traced_open.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -16,8 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "child.h"
 #include "files.h"
 #include "scoped.h"
+#include "sockets.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
 #include "trove/trove.h"
@@ -37,7 +34,7 @@ std::string identity(const std::FILE *f) {
 // Downloads are recorded in the shared tables, which start-up attaches before any open.
 void attach_private_shared_block() {
     static const bool attached = [] {
-        ::setenv("TROVE_SHM_NAME", ("trove-rt-open-" + std::to_string(::getpid())).c_str(), 1);
+        test_support::set_variable("TROVE_SHM_NAME", test_support::unique_block_name("rt-open"));
         hash_memory_init();
         hash_memory_init_done();
         return true;
@@ -125,14 +122,12 @@ class TracedOpenNames : public TracedOpen, public testing::WithParamInterface<ur
 // what differs is whether a download is announced.
 TEST_P(TracedOpenNames, OnlyFullUrlsAreDownloaded) {
     const std::string &name = GetParam().name;
-    const std::string old_directory = std::filesystem::current_path().string();
-    ASSERT_EQ(::chdir(dir.root().c_str()), 0);
+    test_support::scoped_cwd in_tree(dir.root());
     testing::internal::CaptureStderr();
     EXPECT_EQ(trv_traced_fopen(name.c_str(), "r"), nullptr);
     const std::string download = GetParam().is_url ? "Downloading " + name + "\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               download + "trvdebug:fopen(" + name + ", r) => 0x0\n");
-    ASSERT_EQ(::chdir(old_directory.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TracedOpenNames,
@@ -187,15 +182,7 @@ TEST_F(TracedOpen, TellsAFailedDownloadFromAFailedOpen) {
 class local_http_server {
   public:
     explicit local_http_server(std::string body) : body_(std::move(body)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(listener_, 4);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = test_support::listen_on_loopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     local_http_server(const local_http_server &) = delete;
@@ -203,7 +190,7 @@ class local_http_server {
     ~local_http_server() {
         stop_ = true;
         thread_.join();
-        ::close(listener_);
+        test_support::close_socket(listener_);
     }
     int port() const { return port_; }
     int requests() const { return requests_; }
@@ -211,28 +198,28 @@ class local_http_server {
   private:
     void serve() {
         for (int waited = 0; !stop_ && waited < 50; ++waited) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) == 1) {
-                answer(::accept(listener_, nullptr, nullptr));
+            const test_support::socket_id connection = test_support::accept_within(listener_, 100);
+            if (connection != test_support::no_socket) {
+                answer(connection);
                 waited = 0;
             }
         }
     }
-    void answer(int connection) {
+    void answer(test_support::socket_id connection) {
         char request[4096];
-        pollfd p{connection, POLLIN, 0};
-        if (::poll(&p, 1, 2000) == 1 && ::read(connection, request, sizeof request) > 0) {
+        if (test_support::readable_within(connection, 2000) &&
+            test_support::receive_some(connection, request, sizeof request) > 0) {
             ++requests_;
             const std::string reply =
                 "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
                 body_;
-            (void)!::write(connection, reply.data(), reply.size());
+            test_support::send_some(connection, reply.data(), reply.size());
         }
-        ::close(connection);
+        test_support::close_socket(connection);
     }
     std::string body_;
-    int listener_ = -1;
     int port_ = 0;
+    test_support::socket_id listener_ = test_support::no_socket;
     std::atomic<int> requests_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;

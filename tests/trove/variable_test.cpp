@@ -115,13 +115,13 @@ TEST(Variable, ProgrammingErrorsStopWithTheCondition) {
         trove::trv_variable_value("X");
         return 0;
     });
-    EXPECT_EQ(early.status, 128 + SIGABRT);
+    EXPECT_EQ(early.status, test_support::aborted_status);
     EXPECT_EQ(early.err, "variable: assertion failed: !trv_program_name.empty()\n");
     auto null_name = run_child({}, [] {
         trv_variable_value(nullptr);
         return 0;
     });
-    EXPECT_EQ(null_name.status, 128 + SIGABRT);
+    EXPECT_EQ(null_name.status, test_support::aborted_status);
     EXPECT_EQ(null_name.err, "variable: assertion failed: name\n");
 }
 

@@ -8,6 +8,7 @@
 #include "scripted_server_fixture.h"
 #include "trove/hash.h"
 #include "url/fetch.h"
+#include "scoped.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ class FetchEnvironment : public testing::Environment {
   public:
     void SetUp() override {
         std::string name = "url_fetch_test_" + std::to_string(getpid());
-        setenv("TROVE_SHM_NAME", name.c_str(), 1);
-        setenv("TMP", downloads.root().c_str(), 1);
-        unsetenv("http_proxy");
+        test_support::set_variable("TROVE_SHM_NAME", name.c_str());
+        test_support::set_variable("TMP", downloads.root().c_str());
+        test_support::set_variable("http_proxy", std::nullopt);
         trove::hash_memory_init();
         trove::hash_memory_init_done();
     }

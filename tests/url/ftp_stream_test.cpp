@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "scoped.h"
@@ -27,13 +26,12 @@ void serve_transfer(peer &p, const std::string &content, bool exists = true,
         return;
     }
     p.send("150 Opening BINARY mode data connection.\r\n");
-    int fd = data.accept_one();
+    const test_support::socket_id fd = data.accept_one();
     std::string record;
     std::mutex lock;
     peer data_peer(fd, record, lock);
     data_peer.send(content);
-    shutdown(fd, SHUT_RDWR);
-    close(fd);
+    test_support::shut_and_close(fd);
     p.send(completion);
 }
 

@@ -1,14 +1,13 @@
 #include "real_servers_fixture.h"
 
-#include <arpa/inet.h>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -16,27 +15,22 @@
 #include <thread>
 
 #include "files.h"
-
-extern char **environ;
+#include "sockets.h"
 
 namespace url_test {
 
 namespace {
 
+#ifndef _WIN32
 int free_port() {
     listener probe;
     return probe.port();
 }
 
 bool accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    const test_support::socket_id s = test_support::connect_to_loopback(port);
+    test_support::close_socket(s);
+    return s != test_support::no_socket;
 }
 
 /// Directories the servers' unprivileged workers must be able to enter.
@@ -56,15 +50,19 @@ void write_text(const std::string &name, const std::string &text) {
     }
 }
 
+#endif
+
 }  // namespace
 
-std::string server_program(const char *name) {
+std::string server_program([[maybe_unused]] const char *name) {
+#ifndef _WIN32
     for (const char *dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
         std::string path = std::string(dir) + name;
         if (access(path.c_str(), X_OK) == 0) {
             return path;
         }
     }
+#endif
     return "";
 }
 
@@ -73,17 +71,35 @@ bool servers_required() {
     return ci != nullptr && std::string(ci) == "true";
 }
 
-real_server::~real_server() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+std::unique_ptr<real_server> real_server::started(const char *variable) {
+    const char *port = std::getenv(variable);
+    if (port == nullptr) {
+        return nullptr;
     }
+    auto server = std::make_unique<real_server>();
+    server->port_ = std::atoi(port);
+    server->log_ = "";
+    return server;
+}
+
+real_server::~real_server() {
+#ifndef _WIN32
+    if (pid_ > 0) {
+        kill(static_cast<pid_t>(pid_), SIGTERM);
+        waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+    }
+#endif
 }
 
 std::string real_server::log() const {
     return test_support::read_file(log_);
 }
 
+#ifdef _WIN32
+bool real_server::start(const std::vector<std::string> &, const std::string &) {
+    return false;
+}
+#else
 bool real_server::start(const std::vector<std::string> &argv, const std::string &log) {
     log_ = log;
     posix_spawn_file_actions_t actions;
@@ -97,17 +113,18 @@ bool real_server::start(const std::vector<std::string> &argv, const std::string 
         args.push_back(w.data());
     }
     args.push_back(nullptr);
-    int result = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    pid_t pid = -1;
+    int result = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
-        pid_ = -1;
         return false;
     }
+    pid_ = pid;
     for (int i = 0; i < 200; ++i) {
         if (accepts(port_)) {
             return true;
         }
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
             pid_ = -1;
             return false;
         }
@@ -115,8 +132,15 @@ bool real_server::start(const std::vector<std::string> &argv, const std::string 
     }
     return false;
 }
+#endif
 
-std::unique_ptr<real_server> real_server::web(const std::string &root) {
+std::unique_ptr<real_server> real_server::web([[maybe_unused]] const std::string &root) {
+    if (auto running = started("TROVE_TEST_WEB_PORT")) {
+        return running;
+    }
+#ifdef _WIN32
+    return nullptr;
+#else
     std::string program = server_program("lighttpd");
     auto server = std::make_unique<real_server>();
     server->port_ = free_port();
@@ -151,9 +175,16 @@ std::unique_ptr<real_server> real_server::web(const std::string &root) {
         return nullptr;
     }
     return server;
+#endif
 }
 
-std::unique_ptr<real_server> real_server::proxy(const std::string &root) {
+std::unique_ptr<real_server> real_server::proxy([[maybe_unused]] const std::string &root) {
+    if (auto running = started("TROVE_TEST_PROXY_PORT")) {
+        return running;
+    }
+#ifdef _WIN32
+    return nullptr;
+#else
     std::string program = server_program("tinyproxy");
     auto server = std::make_unique<real_server>();
     server->port_ = free_port();
@@ -167,9 +198,16 @@ std::unique_ptr<real_server> real_server::proxy(const std::string &root) {
         return nullptr;
     }
     return server;
+#endif
 }
 
-std::unique_ptr<real_server> real_server::ftp(const std::string &root) {
+std::unique_ptr<real_server> real_server::ftp([[maybe_unused]] const std::string &root) {
+    if (auto running = started("TROVE_TEST_FTP_PORT")) {
+        return running;
+    }
+#ifdef _WIN32
+    return nullptr;
+#else
     std::string program = server_program("vsftpd");
     auto server = std::make_unique<real_server>();
     server->port_ = free_port();
@@ -194,6 +232,7 @@ std::unique_ptr<real_server> real_server::ftp(const std::string &root) {
         return nullptr;
     }
     return server;
+#endif
 }
 
 }  // namespace url_test

@@ -1,8 +1,11 @@
 // Real servers from the system's packages, started on 127.0.0.1 with configuration files
 // written here: a web server, an HTTP proxy and an anonymous FTP server in passive mode.
+// Where scripts/services/real-servers.sh has started them already (TROVE_TEST_WEB_PORT,
+// TROVE_TEST_PROXY_PORT, TROVE_TEST_FTP_PORT; the only way on Win32, whose programs cannot
+// start the system's), those are used, serving the same files.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,7 +35,9 @@ class real_server {
 
   private:
     bool start(const std::vector<std::string> &argv, const std::string &log);
-    pid_t pid_ = -1;
+    /// The server the services script started, named by variable; none when it is unset.
+    static std::unique_ptr<real_server> started(const char *variable);
+    int64_t pid_ = -1;
     int port_ = 0;
     std::string log_;
 };

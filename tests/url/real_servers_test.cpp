@@ -19,9 +19,9 @@ const std::string big = url_test::pattern(3 * 1024 * 1024 + 17);
 class Servers : public testing::Environment {
   public:
     void SetUp() override {
-        unsetenv("http_proxy");
-        unsetenv("ftp_proxy");
-        unsetenv("no_proxy");
+        test_support::set_variable("http_proxy", std::nullopt);
+        test_support::set_variable("ftp_proxy", std::nullopt);
+        test_support::set_variable("no_proxy", std::nullopt);
         for (const char *dir : {"www/files", "ftp/pub"}) {
             root.write(std::string(dir) + "/big.bin", big);
             root.write(std::string(dir) + "/small.txt", "small file\n");

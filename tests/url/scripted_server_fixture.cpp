@@ -1,11 +1,5 @@
 #include "scripted_server_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,21 +9,18 @@ namespace url_test {
 
 namespace {
 
-constexpr int wait_ms = 10000;
+using namespace test_support;
 
-bool readable(int fd, int timeout_ms) {
-    pollfd entry{fd, POLLIN, 0};
-    return poll(&entry, 1, timeout_ms) > 0;
-}
+constexpr int wait_ms = 10000;
 
 }  // namespace
 
 bool peer::receive_more() {
-    if (!readable(fd_, wait_ms)) {
+    if (!readable_within(fd_, wait_ms)) {
         return false;
     }
     char chunk[4096];
-    ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
+    const long count = receive_some(fd_, chunk, sizeof chunk);
     if (count <= 0) {
         return false;
     }
@@ -67,7 +58,7 @@ void peer::wait_for_close() {
 void peer::send(const std::string &bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t count = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const long count = send_some(fd_, bytes.data() + sent, bytes.size() - sent);
         if (count <= 0) {
             return;
         }
@@ -76,28 +67,15 @@ void peer::send(const std::string &bytes) {
 }
 
 listener::listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(fd_, 16);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    fd_ = listen_on_loopback(port_);
 }
 
 listener::~listener() {
-    close(fd_);
+    close_socket(fd_);
 }
 
-int listener::accept_one() {
-    if (!readable(fd_, wait_ms)) {
-        return -1;
-    }
-    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+socket_id listener::accept_one() {
+    return accept_within(fd_, wait_ms);
 }
 
 scripted_server::scripted_server(std::vector<handler> handlers)
@@ -113,14 +91,13 @@ scripted_server::~scripted_server() {
 
 void scripted_server::run() {
     for (size_t i = 0; i < handlers_.size(); ++i) {
-        int fd = listener_.accept_one();
-        if (fd < 0) {
+        const socket_id fd = listener_.accept_one();
+        if (fd == no_socket) {
             return;
         }
         peer connection(fd, records_[i], lock_);
         handlers_[i](connection);
-        shutdown(fd, SHUT_RDWR);
-        close(fd);
+        shut_and_close(fd);
     }
 }
 

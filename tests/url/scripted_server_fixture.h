@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "sockets.h"
 #include "url/url_stream.h"
 
 namespace url_test {
@@ -15,7 +16,8 @@ namespace url_test {
 /// One accepted connection as a handler sees it. Every wait is bounded (10 s).
 class peer {
   public:
-    peer(int fd, std::string &record, std::mutex &lock) : fd_(fd), record_(record), lock_(lock) {}
+    peer(test_support::socket_id fd, std::string &record, std::mutex &lock)
+        : fd_(fd), record_(record), lock_(lock) {}
     /// The bytes up to and including the blank line that ends a request head.
     std::string read_head();
     /// One line with its line end, or what came before the end of the data.
@@ -23,11 +25,11 @@ class peer {
     /// Waits until the client closes its side (or the wait runs out).
     void wait_for_close();
     void send(const std::string &bytes);
-    int fd() const { return fd_; }
+    test_support::socket_id fd() const { return fd_; }
 
   private:
     bool receive_more();
-    int fd_;
+    test_support::socket_id fd_;
     std::string pending_;
     std::string &record_;
     std::mutex &lock_;
@@ -41,11 +43,11 @@ class listener {
     listener(const listener &) = delete;
     listener &operator=(const listener &) = delete;
     int port() const { return port_; }
-    /// The next connection, or -1 after 10 s.
-    int accept_one();
+    /// The next connection, or no_socket after 10 s.
+    test_support::socket_id accept_one();
 
   private:
-    int fd_ = -1;
+    test_support::socket_id fd_ = test_support::no_socket;
     int port_ = 0;
 };
 

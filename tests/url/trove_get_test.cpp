@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "child.h"
 #include "files.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
 
 namespace {
@@ -29,7 +32,7 @@ run_result run(const std::string &program, const std::vector<std::string> &args,
 }
 
 run_result trove(const std::vector<std::string> &args, const std::string &input = "") {
-    std::string shm = "TROVE_SHM_NAME=url_get_test_" + std::to_string(getpid());
+    std::string shm = "TROVE_SHM_NAME=" + test_support::unique_block_name("url-get");
     return run(test_support::built_program("trove"), args, {shm, "http_proxy=", "no_proxy="},
                input);
 }
@@ -118,6 +121,8 @@ TEST(TroveGet, RefusesBadUsage) {
     }
 }
 
+// Asking on the terminal is the POSIX way; Win32 asks in a dialog.
+#ifndef _WIN32
 TEST(TroveGet, AskFailsWithoutATerminal) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
     std::vector<std::string> args = {test_support::built_program("trove"),
@@ -187,7 +192,7 @@ class terminal_child {
 
 TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n"), answer(ok_body)});
-    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", test_support::unique_block_name("url-get"));
     terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
                           "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
@@ -208,7 +213,7 @@ namespace {
 
 TEST(TroveGet, EndOfInputAtThePromptCancels) {
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
-    setenv("TROVE_SHM_NAME", ("url_get_test_" + std::to_string(getpid())).c_str(), 1);
+    test_support::set_variable("TROVE_SHM_NAME", test_support::unique_block_name("url-get"));
     terminal_child child({test_support::built_program("trove"), "get", "--ask", "--method",
                           "direct", server.url("/secret")});
     ASSERT_TRUE(child.wait_for("User name for the server: "));
@@ -216,5 +221,7 @@ TEST(TroveGet, EndOfInputAtThePromptCancels) {
     EXPECT_EQ(child.exit_status(), 1);
     EXPECT_EQ(server.connections(), 1u);
 }
+
+#endif
 
 }  // namespace

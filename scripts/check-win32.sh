@@ -1,0 +1,43 @@
+#!/bin/sh
+# make check-win32: the Win32 build made with MinGW-w64, and the whole suite run under Wine
+# with the test servers on 127.0.0.1 and a virtual display for the dialogs.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-8}
+build=$root/build/win32
+scripts/install-deps.sh win32
+
+# GoogleTest from Debian's sources, built once with the cross compiler.
+gtest=$root/build/gtest-win32
+if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "Building GoogleTest for Win32"
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$gtest/install" >/dev/null
+  cmake --build "$gtest/build" -j "$jobs" >/dev/null
+  cmake --install "$gtest/build" >/dev/null
+fi
+
+# The Wine prefix, made once (about 8 s); its server runs detached until the end.
+export WINEPREFIX="$root/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one runs already
+trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Preparing the Wine prefix"
+  /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
+fi
+
+# The POSIX metrix, whose files the Win32 one must write again byte for byte.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target metrix >/dev/null
+
+cmake --preset win32 -DTROVE_BUILD_TESTS=ON -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
+cmake --build --preset win32 -j "$jobs"
+# A Wine process that lasts while the tests run, started detached: the first Wine program
+# of a session starts Wine's own services, which would otherwise inherit that test's pipes.
+setsid scripts/wine-run.sh "$build/bin/trove-test-tool.exe" sleep 86400 </dev/null >/dev/null 2>&1 &
+scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
