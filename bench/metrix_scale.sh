@@ -18,19 +18,28 @@ for size in "600 2000 small" "3000 30000 medium" "20000 300000 large"; do
   /usr/bin/python3 "$here/metrix_gen_afm.py" "$1" "$2" "$work/$3.afm"
 done
 /usr/bin/python3 - "$build/bin/metrix" "$work" <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 
 metrix, work = sys.argv[1], sys.argv[2]
 RUNS = 7
+cpu_times = {}
 
 
 def best(cmd):
+    # Wall time decides; the processor time (user and system) of the best run is kept beside
+    # it, since on a busy machine the wall time of a short process is mostly waiting.
     times = []
     for _ in range(RUNS):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(cmd, cwd=work, check=True, stdout=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return min(times)
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        times.append((wall, cpu))
+    wall, cpu = min(times)
+    cpu_times[tuple(cmd)] = min(c for _, c in times)
+    return wall
 
 
 def peak_kib(cmd):
@@ -65,6 +74,10 @@ parse = best(["/usr/bin/python3", "-c",
               os.path.join(work, "large.afm")])
 print("large: afmLib parse %.1f ms, metrix -V %.1f ms: %.1fx faster (at least 30x wanted)"
       % (parse * 1e3, lt * 1e3, parse / lt))
+parse_cpu = min(c for k, c in cpu_times.items() if k[0] == "/usr/bin/python3")
+large_cpu = cpu_times[(metrix, "large", "-V", "out")]
+print("large, processor time: afmLib %.1f ms, metrix -V %.1f ms: %.1fx (reported, no limit)"
+      % (parse_cpu * 1e3, large_cpu * 1e3, parse_cpu / large_cpu))
 if parse / lt < 30:
     print("  FAIL: less than 30x faster than afmLib")
     ok = False

@@ -213,7 +213,10 @@ void read_glyphs(font_reader &r) {
         r.glyph_of_entry.push_back(static_cast<int>(g));
         r.metrics.glyphs.push_back(std::move(glyph));
     }
-    if (unreadable > 0) {
+    if (unreadable == 1) {
+        r.warnings.push_back("1 glyph outline of " + r.name +
+                             " cannot be read; its box is left empty");
+    } else if (unreadable > 1) {
         r.warnings.push_back(std::to_string(unreadable) + " glyph outlines of " + r.name +
                              " cannot be read; their boxes are left empty");
     }

@@ -1,5 +1,7 @@
 // Looking names up in the ls-R database: coverage, aliases, and matching a recorded file
 // against a path element (which may hold "//").
+#include <vector>
+
 #include "platform/file_system.h"
 #include "trove/db.h"
 #include "trove/db_internal.h"
@@ -27,23 +29,71 @@ bool db_covers_element(std::string_view element) {
     return false;
 }
 
-/// At a "//" of the element (file[from - 1] is a separator): the file matches when some
-/// component of it from `from` on matches the rest of the element.
-bool match_below(std::string_view file, std::size_t from, std::string_view element) {
-    while (!element.empty() && is_separator(element[0])) {
-        element.remove_prefix(1);
+/// One file matched against one element. An element with many "//" against a deep file
+/// could be tried in every way of spreading the file's directories over them, which takes
+/// time exponential in their number: each pair of positions (in the file, in the element)
+/// found not to match is remembered, so that it is tried once.
+class element_matcher {
+  public:
+    element_matcher(std::string_view file, std::string_view element)
+        : file_(file), element_(element) {}
+
+    /// Whether file_ from f matches element_ from e.
+    bool matches(std::size_t f, std::size_t e) {
+        std::size_t i = 0;
+        while (f + i < file_.size() && e + i < element_.size() &&
+               platform::same_name_char(file_[f + i], element_[e + i])) {
+            ++i;
+        }
+        if (e + i == element_.size()) {
+            std::string_view rest = file_.substr(f + i);
+            if (!rest.empty() && is_separator(rest[0])) {
+                rest.remove_prefix(1);
+            }
+            return rest.find_first_of("/\\") == std::string_view::npos;
+        }
+        if (f + i == file_.size()) {
+            return false;
+        }
+        if (is_separator(element_[e + i]) && i > 0 && is_separator(element_[e + i - 1])) {
+            return matches_below(f + i, e + i);
+        }
+        return false;
     }
-    if (element.empty()) {
-        return true;
-    }
-    for (std::size_t p = from; p < file.size(); ++p) {
-        if (is_separator(file[p - 1]) && platform::same_name_char(file[p], element[0]) &&
-            match(file.substr(p), element)) {
+
+  private:
+    /// At a "//" of the element (file_[from - 1] is a separator): some component of the file
+    /// from `from` on matches the rest of the element.
+    bool matches_below(std::size_t from, std::size_t e) {
+        while (e < element_.size() && is_separator(element_[e])) {
+            ++e;
+        }
+        if (e == element_.size()) {
             return true;
         }
+        for (std::size_t p = from; p < file_.size(); ++p) {
+            if (is_separator(file_[p - 1]) && platform::same_name_char(file_[p], element_[e]) &&
+                !known_to_fail(p, e)) {
+                if (matches(p, e)) {
+                    return true;
+                }
+                failed_[p * (element_.size() + 1) + e] = true;
+            }
+        }
+        return false;
     }
-    return false;
-}
+
+    bool known_to_fail(std::size_t f, std::size_t e) {
+        if (failed_.empty()) {
+            failed_.assign((file_.size() + 1) * (element_.size() + 1), false);
+        }
+        return failed_[f * (element_.size() + 1) + e];
+    }
+
+    std::string_view file_;
+    std::string_view element_;
+    std::vector<bool> failed_;  // made at the first "//" that needs it
+};
 
 /// The directories of the database holding `name`, and what to try for it.
 struct db_query {
@@ -93,24 +143,7 @@ std::optional<std::string> readable_candidate(const std::string &dir, const std:
 }  // namespace
 
 bool match(std::string_view file, std::string_view element) {
-    std::size_t i = 0;
-    while (i < file.size() && i < element.size() && platform::same_name_char(file[i], element[i])) {
-        ++i;
-    }
-    if (i == element.size()) {
-        std::string_view rest = file.substr(i);
-        if (!rest.empty() && is_separator(rest[0])) {
-            rest.remove_prefix(1);
-        }
-        return rest.find_first_of("/\\") == std::string_view::npos;
-    }
-    if (i == file.size()) {
-        return false;
-    }
-    if (is_separator(element[i]) && i > 0 && is_separator(element[i - 1])) {
-        return match_below(file, i, element.substr(i));
-    }
-    return false;
+    return element_matcher(file, element).matches(0, 0);
 }
 
 std::optional<std::vector<std::string>> trv_db_search(std::string_view name_in,

@@ -244,6 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "left out",
                     {"KPX A V -125\nKPX o x 250\n"},
                     "KPX A V -63\nKPX V A -49\n"},
+        // Glyph A's outline claims 32767 contours: its width stays, its box is empty.
+        damage_case{"glyph outline that cannot be read",
+                    damaged("basic.ttf", "glyf", 0, 0x7FFF),
+                    "basic.ttf",
+                    "1 glyph outline of basic.ttf cannot be read; its box is left empty",
+                    {"C 65 ; WX 600 ; N A ; B 0 0 586 684 ;\n"},
+                    "C 65 ; WX 600 ; N A ; B 0 0 0 0 ;\n"},
         damage_case{"GSUB of unknown version",
                     damaged("classes.otf", "GSUB", 0, 7),
                     "classes.otf",

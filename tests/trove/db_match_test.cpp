@@ -1,15 +1,28 @@
 // Matching database entries against path elements, and hidden directory lines.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "trove/db_internal.h"
 
 namespace {
 
 struct match_case {
-    const char *file;
-    const char *element;
+    std::string file;
+    std::string element;
     bool matches;
 };
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A deep file and elements with many "//": matching tries each way of spreading the file's
+// directories over them only once (it used to take time exponential in their number).
+const std::string deep_file = "/t/" + repeated("a/", 40) + "x.tfm";
 
 class DbMatch : public testing::TestWithParam<match_case> {};
 
@@ -33,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                     match_case{"c:/t/fonts/afm/x/ptmr.afm", "C:/T/FONTS//", false},
                     match_case{"/a/b.tfm", "/a/b.tfm/c", false},
                     match_case{"/texmf/fonts/tfm/cmr10.tfm", "/texmf/fonts/tfm/", true},
-                    match_case{"/texmf/fonts/tfmx/cmr10.tfm", "/texmf/fonts/tfm", false}));
+                    match_case{"/texmf/fonts/tfmx/cmr10.tfm", "/texmf/fonts/tfm", false},
+                    match_case{deep_file, "/t//" + repeated("a//", 20) + "b", false},
+                    match_case{deep_file, "/t//" + repeated("a//", 20) + "a", true},
+                    match_case{deep_file, "/t//" + repeated("a//", 41), false}));
 
 struct hidden_case {
     const char *line;
