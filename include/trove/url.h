@@ -27,8 +27,8 @@ enum url_method { URL_METHOD_WININET = 0, URL_METHOD_DIRECT = 1,
                   URL_METHOD_PROXY = 3, URL_METHOD_NONE = 4 };
 /* Who asks for credentials.  On POSIX a provider: this structure.  On Windows the module
    (HMODULE, cast to this type) whose dialog templates 116 and 114 are shown, for example
-   GetModuleHandleA("libtrove.dll"), which holds a pair; trv_terminal_credentials() asks on
-   the console on both. */
+   GetModuleHandleA("libtrove.dll"), which holds a pair, or else a provider as on POSIX;
+   trv_terminal_credentials() asks on the console on both. */
 typedef struct trv_credentials {
     /* kind: 116 for a server (HTTP 401), 114 for a proxy (407). *user and *password hold
        the current values or NULL; the provider replaces them with malloc'd strings or

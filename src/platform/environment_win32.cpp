@@ -95,6 +95,10 @@ size_t root_length(const std::string &full) {
 std::optional<std::string> on_disk_spelling(const std::string &full) {
     const size_t root = root_length(full);
     std::string result = full.substr(0, root);
+    // The drive letter in lower case, as the library writes it everywhere.
+    if (root == 3 && result[0] >= 'A' && result[0] <= 'Z') {
+        result[0] = static_cast<char>(result[0] - 'A' + 'a');
+    }
     size_t start = root;
     while (start < full.size()) {
         size_t end = full.find('\\', start);

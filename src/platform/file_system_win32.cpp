@@ -72,6 +72,8 @@ fs_result win32_file_system::attributes(const std::string &name, file_attributes
     out.link_count = 0;
     if (out.is_directory) {
         directory_identity(name, out.device, out.inode);
+    } else {
+        out.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     }
     return fs_result::ok;
 }

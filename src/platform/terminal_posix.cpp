@@ -73,13 +73,17 @@ std::optional<std::string> read_line(int fd) {
 
 std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
     tty terminal;
-    if (terminal.fd() < 0 || write(terminal.fd(), prompt.data(), prompt.size()) < 0) {
+    if (terminal.fd() < 0) {
         return std::nullopt;
     }
-    if (echo) {
-        return read_line(terminal.fd());
+    // Echo goes off before the prompt shows: whatever is typed once it is seen stays hidden.
+    std::optional<echo_off> quiet;
+    if (!echo) {
+        quiet.emplace(terminal.fd());
     }
-    echo_off quiet(terminal.fd());
+    if (write(terminal.fd(), prompt.data(), prompt.size()) < 0) {
+        return std::nullopt;
+    }
     return read_line(terminal.fd());
 }
 

@@ -1,5 +1,4 @@
 // Reading aliases files: "TARGET ALIAS..." lines, "%" and "#" lines are comments.
-#include <cctype>
 #include <cstdio>
 
 #include "trove/db_internal.h"
@@ -11,15 +10,20 @@ namespace trove {
 
 namespace {
 
+/// The C locale's white space, tested inline: a database has a line for every file.
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 std::size_t skip_space(std::string_view s, std::size_t i) {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
+    while (i < s.size() && is_space(s[i])) {
         ++i;
     }
     return i;
 }
 
 std::size_t skip_word(std::string_view s, std::size_t i) {
-    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) {
+    while (i < s.size() && !is_space(s[i])) {
         ++i;
     }
     return i;

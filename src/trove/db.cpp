@@ -28,14 +28,15 @@ bool is_prime(uint32_t n) {
     return n % 2 != 0;
 }
 
-/// Fills a new table from the files, unless the block has the table already (then false);
-/// a table into which no file could be read is marked unusable.
-bool load_table(int number, uint32_t buckets, const std::vector<std::string> &files,
+/// Fills a new table of `buckets(files)` buckets from the files, unless the block has the
+/// table already (then false); a table into which no file could be read is marked unusable.
+bool load_table(int number, uint32_t (*buckets)(const std::vector<std::string> &),
+                const std::vector<std::string> &files,
                 bool (*read)(hash_table, const std::string &)) {
     if (hash_get_table(number)) {
         return false;
     }
-    hash_table table = hash_create(buckets, number);
+    hash_table table = hash_create(buckets(files), number);
     bool loaded = false;
     for (const std::string &file : files) {
         loaded = read(table, file) || loaded;
@@ -79,14 +80,12 @@ void trv_init_databases() {
         return;
     }
     const std::string path = trove::trv_init_format(TRV_FMT_DB);
-    const std::vector<std::string> files = trv_search_all(path, "ls-R");
-    // Only a table this process creates is sized: a reused one keeps what it was made with.
-    const uint32_t buckets = hash_get_table(TRV_HASH_DB) ? 0 : db_buckets_for(files);
-    if (load_table(TRV_HASH_DB, buckets, files, read_ls_r_file)) {
+    if (load_table(TRV_HASH_DB, db_buckets_for, trv_search_all(path, "ls-R"), read_ls_r_file)) {
         hash_save_strings(db_dir_list);
     }
-    load_table(TRV_HASH_ALIAS_DB, alias_table_buckets, trv_search_all(path, "aliases"),
-               read_alias_file);
+    load_table(
+        TRV_HASH_ALIAS_DB, [](const std::vector<std::string> &) { return alias_table_buckets; },
+        trv_search_all(path, "aliases"), read_alias_file);
 }
 
 void trv_db_restore_dir_list(const std::vector<std::string> &dirs) {

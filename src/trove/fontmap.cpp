@@ -2,7 +2,6 @@
 #include "trove/fontmap.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "trove/file_names.h"
@@ -33,13 +32,18 @@ std::string_view strip_comment(std::string_view line) {
     return at_c == std::string_view::npos ? line : line.substr(0, at_c);
 }
 
+/// The C locale's white space, tested inline: a map may have hundreds of thousands of lines.
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 /// The next run of non-blank characters from `pos`, advancing `pos` past it.
 std::string_view next_word(std::string_view text, std::size_t &pos) {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && is_space(text[pos])) {
         ++pos;
     }
     const std::size_t start = pos;
-    while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && !is_space(text[pos])) {
         ++pos;
     }
     return text.substr(start, pos - start);

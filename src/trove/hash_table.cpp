@@ -122,28 +122,6 @@ void publish(int number, uint32_t descriptor) {
 
 }  // namespace
 
-hash_table hash_create(uint32_t buckets, int number) {
-    hash_memory_require();
-    if (!attached()) {
-        hash_memory_init();
-    }
-    TRV_ASSERT(module_name, number >= 0 && number < table_slots && buckets > 0);
-    if (hash_table table = existing_table(number, buckets)) {
-        return table;
-    }
-    table_lock guard;
-    if (!guard.held()) {
-        return {};
-    }
-    // Another process may have created it while this one waited.
-    if (hash_table table = existing_table(number, buckets)) {
-        return table;
-    }
-    // Published last, so that no process ever meets a half-made table.
-    publish(number, new_table(number, buckets));
-    return hash_table{number};
-}
-
 hash_table hash_create_filled(uint32_t buckets, int number,
                               const std::function<void(hash_table)> &fill) {
     hash_memory_require();
@@ -165,6 +143,7 @@ hash_table hash_create_filled(uint32_t buckets, int number,
     if (!guard.held()) {
         return {};
     }
+    // Another process may have created it while this one waited.
     if (hash_table table = existing_table(number, buckets)) {
         return table;
     }
@@ -173,6 +152,10 @@ hash_table hash_create_filled(uint32_t buckets, int number,
     publish(number, filling[number]);
     filling.erase(number);
     return hash_table{number};
+}
+
+hash_table hash_create(uint32_t buckets, int number) {
+    return hash_create_filled(buckets, number, [](hash_table) {});
 }
 
 uint32_t hash_string(hash_table table, std::string_view key) {

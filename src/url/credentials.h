@@ -18,7 +18,8 @@ enum credentials_kind : int { IDD_PROXY_CREDENTIALS = 114, IDD_SERVER_CREDENTIAL
 int ask_credentials(const trv_credentials *module, int kind, std::optional<std::string> &user,
                     std::optional<std::string> &password);
 /// On POSIX, module is a provider (null: the program's own, which cannot ask); on Windows it
-/// is the module (HMODULE) whose dialog templates `kind` are shown (null: the program's).
+/// is the module (HMODULE) whose dialog templates `kind` are shown (null: the program's), or
+/// a provider, told apart by not being the base of a loaded module.
 int ask_module(const trv_credentials *module, int kind, std::optional<std::string> &user,
                std::optional<std::string> &password);
 /// Asks through the provider's own function.

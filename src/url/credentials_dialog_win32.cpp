@@ -83,10 +83,24 @@ INT_PTR CALLBACK credentials_dialog_proc(HWND window, UINT message, WPARAM wpara
     return 0;
 }
 
+/// Whether the pointer is the base of a loaded module (a module handle), not a provider that
+/// lives inside one or on the heap.
+bool is_module_handle(const void *pointer) {
+    HMODULE found = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<const char *>(pointer), &found) &&
+           reinterpret_cast<const void *>(found) == pointer;
+}
+
 }  // namespace
 
 int ask_module(const trv_credentials *module, int kind, std::optional<std::string> &user,
                std::optional<std::string> &password) {
+    // A caller's provider works here too; anything else is the module of the templates.
+    if (module != nullptr && !is_module_handle(module)) {
+        return ask_provider(module, kind, user, password);
+    }
     dialog_state state{user, password};
     const INT_PTR result = DialogBoxParamA(
         reinterpret_cast<HINSTANCE>(const_cast<trv_credentials *>(module)), MAKEINTRESOURCEA(kind),

@@ -3,8 +3,14 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/dynamic_library.h"
 #include "url/credentials.h"
@@ -26,6 +32,17 @@ std::string library_name = "wininet.dll";
 platform::dynamic_library *loaded_library = nullptr;
 HINTERNET inet_session = nullptr;
 
+/// A server that stops answering is given up after the network time-out rather than waited
+/// for without end: set on the session and again on each request, since not every version
+/// of the library hands the session's values down.
+void set_time_outs(HINTERNET handle) {
+    DWORD timeout = static_cast<DWORD>(network_timeout_seconds()) * 1000;
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                         INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+        InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+    }
+}
+
 HINTERNET session() {
     if (inet_session != nullptr) {
         return inet_session;
@@ -39,15 +56,44 @@ HINTERNET session() {
     InternetAttemptConnect(0);
     inet_session = InternetOpenA("Corvane", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (inet_session != nullptr) {
-        // A server that stops answering is given up after the network time-out rather than
-        // waited for without end.
-        DWORD timeout = static_cast<DWORD>(network_timeout_seconds()) * 1000;
-        for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                             INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-            InternetSetOptionA(inet_session, option, &timeout, sizeof timeout);
-        }
+        set_time_outs(inet_session);
     }
     return inet_session;
+}
+
+/// One read of the body, made by a thread of its own, so that the stream can give up on a
+/// server that stops sending even where the library does not apply its receive time-out.
+struct body_read {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    BOOL ok = FALSE;
+    DWORD count = 0;
+    std::vector<char> data;
+};
+
+/// The bytes read into buffer, or -1 after a failure or after timeout_ms without an answer.
+int32_t read_within(HINTERNET handle, char *buffer, int32_t size, int timeout_ms) {
+    auto job = std::make_shared<body_read>();
+    job->data.resize(static_cast<size_t>(size));
+    std::thread([job, handle] {
+        DWORD count = 0;
+        const BOOL ok = InternetReadFile(handle, job->data.data(),
+                                         static_cast<DWORD>(job->data.size()), &count);
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->ok = ok;
+        job->count = count;
+        job->done = true;
+        job->finished.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(job->lock);
+    if (!job->finished.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                                [&job] { return job->done; }) ||
+        !job->ok) {
+        return -1;
+    }
+    std::copy(job->data.begin(), job->data.begin() + job->count, buffer);
+    return static_cast<int32_t>(job->count);
 }
 
 bool starts_with(const std::string &text, const char *prefix) {
@@ -97,6 +143,9 @@ wininet_stream::wininet_stream(std::string_view url, const trv_credentials *modu
         return;
     }
     handle_ = InternetOpenUrlA(opened, this->url.c_str(), nullptr, 0, request_flags, 0);
+    if (handle_ != nullptr) {
+        set_time_outs(handle_);
+    }
     if (request()) {
         take_length();
     } else {
@@ -206,11 +255,12 @@ int32_t wininet_stream::read(char *buffer, int32_t size) {
     if (handle_ == nullptr || size <= 0) {
         return 0;
     }
-    DWORD count = 0;
-    if (!InternetReadFile(handle_, buffer, static_cast<DWORD>(size), &count)) {
-        return -1;
+    const int32_t count = read_within(handle_, buffer, size, network_timeout_seconds() * 1000);
+    if (count < 0) {
+        // Closing the request also ends a read that is still waiting for the server.
+        drop();
     }
-    return static_cast<int32_t>(count);
+    return count;
 }
 
 }  // namespace trove

@@ -9,6 +9,11 @@ package=metrix-trove
 require_urw_fonts
 [ "$(id -u)" -eq 0 ] || skip "dpkg -i needs root"
 command -v dpkg >/dev/null || skip "no dpkg on this system"
+command -v flock >/dev/null || skip "no flock on this system"
+# Builds of other checkouts on this machine run this test too: one run at a time installs the
+# package, the others wait their turn (and then find the machine as it was before).
+exec 9>/var/lock/metrix-trove-package-test.lock
+flock -w 150 9 || skip "another run of this test has held the package for 150 s"
 state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
 if [ -n "$state" ] && [ "$state" != not-installed ]; then
   skip "$package is on this machine already ($state); the test leaves it alone"
@@ -18,9 +23,19 @@ for program in /usr/bin/metrix /usr/bin/trove; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-deb.XXXXXX")
 installed=no
+# dpkg_waiting ARGS...: dpkg ARGS, its output in $work/log; while apt or another dpkg holds
+# dpkg's own lock (it does not wait for it), tries again each second for up to two minutes.
+dpkg_waiting() {
+  waited=0
+  until LC_ALL=C dpkg "$@" >"$work/log" 2>&1; do
+    grep -q "locked by another process" "$work/log" && [ "$waited" -lt 120 ] || return 1
+    waited=$((waited + 1))
+    sleep 1
+  done
+}
 cleanup() {
   if [ "$installed" = yes ]; then
-    dpkg -P "$package" >/dev/null || echo "dpkg -P $package failed" >&2
+    dpkg_waiting -P "$package" || echo "dpkg -P $package failed: $(cat "$work/log")" >&2
   fi
   rm -rf "$work"
 }
@@ -30,12 +45,13 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/log" 2>&1 ||
   fail "cpack failed: $(cat "$work/log")"
 deb=$(ls "$work"/pkg/${package}_*.deb)
 expect_eq "package name" "$(dpkg-deb -f "$deb" Package)" "$package"
+dpkg-deb -c "$deb" >"$work/contents"
 for file in usr/bin/metrix usr/bin/trove usr/share/texmf/forge/texmf.cnf \
   usr/share/man/man1/metrix.1 usr/share/man/man1/trove.1 usr/include/trove/trove.h; do
-  dpkg-deb -c "$deb" | grep -q " \./$file\$" || fail "the package lacks /$file"
+  grep -q " \./$file\$" "$work/contents" || fail "the package lacks /$file"
 done
 
-dpkg -i "$deb" >"$work/log" 2>&1 || fail "dpkg -i failed: $(cat "$work/log")"
+dpkg_waiting -i "$deb" || fail "dpkg -i failed: $(cat "$work/log")"
 installed=yes
 test_home=$work/home
 mkdir -p "$test_home"
@@ -53,7 +69,7 @@ for dir in "$work/a" "$work/b/c/d"; do
 done
 expect_eq "trove find" "$(clean_env trove find NimbusRoman-Regular.afm)" "$urw_afm"
 
-dpkg -P "$package" >"$work/log" 2>&1 || fail "dpkg -P failed: $(cat "$work/log")"
+dpkg_waiting -P "$package" || fail "dpkg -P failed: $(cat "$work/log")"
 installed=no
 [ ! -e /usr/bin/metrix ] || fail "/usr/bin/metrix is left after dpkg -P"
 echo "the package installs, works from any directory, and is removed"

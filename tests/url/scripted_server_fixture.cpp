@@ -30,24 +30,22 @@ bool peer::receive_more() {
     return true;
 }
 
-std::string peer::read_head() {
-    size_t end;
-    while ((end = pending_.find("\r\n\r\n")) == std::string::npos && receive_more()) {
+std::string peer::read_through(std::string_view end) {
+    size_t at;
+    while ((at = pending_.find(end)) == std::string::npos && receive_more()) {
     }
-    end = end == std::string::npos ? pending_.size() : end + 4;
-    std::string head = pending_.substr(0, end);
-    pending_.erase(0, end);
-    return head;
+    at = at == std::string::npos ? pending_.size() : at + end.size();
+    std::string text = pending_.substr(0, at);
+    pending_.erase(0, at);
+    return text;
+}
+
+std::string peer::read_head() {
+    return read_through("\r\n\r\n");
 }
 
 std::string peer::read_line() {
-    size_t end;
-    while ((end = pending_.find('\n')) == std::string::npos && receive_more()) {
-    }
-    end = end == std::string::npos ? pending_.size() : end + 1;
-    std::string line = pending_.substr(0, end);
-    pending_.erase(0, end);
-    return line;
+    return read_through("\n");
 }
 
 void peer::wait_for_close() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,8 @@ class peer {
 
   private:
     bool receive_more();
+    /// The bytes up to and including end, or all that came before the end of the data.
+    std::string read_through(std::string_view end);
     test_support::socket_id fd_;
     std::string pending_;
     std::string &record_;

@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -176,6 +177,11 @@ class terminal_child {
     void type(const std::string &line) {
         ASSERT_EQ(write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     }
+    /// Whether the terminal shows what is typed now.
+    bool echoes() {
+        termios mode{};
+        return tcgetattr(master_, &mode) != 0 || (mode.c_lflag & ECHO) != 0;
+    }
     int exit_status() {
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -198,6 +204,7 @@ TEST(TroveGet, AsksOnTheTerminalWithoutShowingThePassword) {
     ASSERT_TRUE(child.wait_for("User name for the server: "));
     child.type("alice\n");
     ASSERT_TRUE(child.wait_for("Password for the server: "));
+    EXPECT_FALSE(child.echoes());
     size_t before_password = child.shown.size();
     child.type("wonder\n");
     EXPECT_TRUE(child.wait_for("hello"));

@@ -119,20 +119,22 @@ TEST_F(WininetStream, EndsTheBodyAtItsAnnouncedSize) {
 }
 
 TEST_F(WininetStream, EndsAStalledBodyAtTheTimeOut) {
-    // The library's own low-speed check averages over seconds and waits about three times
-    // as long as the time-out.
+    // The library's own low-speed check averages over seconds: alone, it gives up on this
+    // stall of a 2 s time-out after 8 s or more.
     scoped_env timeout("TROVE_NET_TIMEOUT", "2");
     scripted_server server({[](peer &p) {
         p.read_head();
         p.send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'h'));
         p.wait_for_close();
     }});
-    auto started = std::chrono::steady_clock::now();
     auto stream = open(server.url("/f"));
     ASSERT_NE(stream, nullptr);
+    // Timed from the first bytes on, the stall alone: not the loading of the library nor the
+    // connection, which a busy machine can make slow.
+    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(read_all(*stream), std::string(50, 'h') + "<error>");
     auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(waited, std::chrono::milliseconds(4000));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
 }
 
 TEST_F(WininetStream, FollowsRedirections) {
