@@ -298,6 +298,9 @@ TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
 // system (here a private one of 256 KiB) that holds what a run stores serves it, and one that
 // fills up is reported, never met with a bus error at a write into the block.
 TEST_F(TroveCommand, ASmallMemoryFileSystemServesAndAFullOneIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows commits the block's pages with the view: no memory file system";
+#endif
     const std::string script =
         "mount -t tmpfs -o size=256k tmpfs /dev/shm 2>/dev/null || exit 77\n"
         "exec \"$@\"\n";
