@@ -27,7 +27,7 @@ std::map<std::string, std::string> files_below(const std::string &root) {
     if (!fs::exists(root))
         return found;
     for (const auto &e : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(e.path(), root).string();
+        std::string relative = fs::relative(e.path(), root).generic_string();
         found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
     }
     return found;

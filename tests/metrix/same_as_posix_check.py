@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Converts every AFM file of a directory with the Win32 metrix (under Wine) and the POSIX one
 and checks that both wrote the same files: TFM files byte for byte, text files without regard
-to line ends, the same exit status and the same messages.
+to line ends, the same exit status and the same messages. The one difference allowed is the
+program's own path, which a VPL file's VTITLE records as the program was started.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
+
+VTITLE_PROGRAM = re.compile(rb"^\(VTITLE Created by \S*?metrix(?:\.exe)? ", re.M)
 
 OPTION_SETS = [
     ["-v", "out"],
@@ -25,7 +29,9 @@ def convert(command, afm_dir, enc_dir, afm, options, work, tag):
     for name in sorted(os.listdir(work)):
         with open(os.path.join(work, name), "rb") as f:
             data = f.read()
-        files[name] = data if name.endswith(".tfm") else data.replace(b"\r\n", b"\n")
+        if not name.endswith(".tfm"):
+            data = VTITLE_PROGRAM.sub(b"(VTITLE Created by metrix ", data.replace(b"\r\n", b"\n"))
+        files[name] = data
     return run.returncode, run.stderr.replace(b"\r\n", b"\n"), files
 
 

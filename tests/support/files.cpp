@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -29,7 +30,12 @@ std::string make_directory(const std::string &prefix) {
         const fs::path name = base / (prefix + "-" + std::to_string(random() % 1000000000));
         std::error_code error;
         if (fs::create_directory(name, error)) {
-            return name.generic_string();
+            // In the library's form of a name: forward slashes and the drive in lower case.
+            std::string root = name.generic_string();
+            if (root.size() > 1 && root[1] == ':') {
+                root[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(root[0])));
+            }
+            return root;
         }
     }
     return "";

@@ -14,6 +14,7 @@
 #include "formats_child.h"
 #include "resource_limits.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
@@ -686,7 +687,11 @@ TEST(FormatFacts, CompiledInPathsNameNoRelativeDirectoryButDot) {
         std::string elements = path;
         std::stringstream split(elements);
         for (std::string element; std::getline(split, element, ';');) {
-            bool ok = element == "." || element[0] == '/' || element[0] == '{' || element[0] == '$';
+            // On Win32 the format table's own roots stand, which name a drive.
+            const bool on_drive = !test_support::on_posix && element.size() > 2 &&
+                                  element[1] == ':' && element[2] == '/';
+            bool ok = element == "." || element[0] == '/' || element[0] == '{' ||
+                      element[0] == '$' || on_drive;
             EXPECT_TRUE(ok) << "format " << format << ": " << element;
         }
     }

@@ -51,10 +51,12 @@ TEST_P(ReadTextLine, SplitsAtEveryKindOfLineBreak) {
     for (std::size_t block : {0, 1, 2, 3, 5, 8}) {
         EXPECT_EQ(lines_of(file_holding(content), block), GetParam().expected) << block;
     }
+#ifndef _WIN32  // where no stream of unknown size is made as simply
     if (!content.empty()) {
         std::string copy = content;
         EXPECT_EQ(lines_of(fmemopen(copy.data(), copy.size(), "r"), 0), GetParam().expected);
     }
+#endif
 }
 
 using std::string_literals::operator""s;
