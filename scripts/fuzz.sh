@@ -31,8 +31,9 @@ for t in $targets; do
   rm -rf "/dev/shm/trove-fuzz-$pid" /dev/shm/trove_fuzz_"$pid"* \
     "${XDG_RUNTIME_DIR:-/nonexistent}"/trove_fuzz_"$pid"*
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-logs/$t.log")
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$build/fuzz-logs/$t.log")
   if [ "$status" -eq 0 ]; then
-    echo "fuzz $t: ${runs:-?} runs in ${seconds} s, nothing found"
+    echo "fuzz $t: ${runs:-?} runs in ${seconds} s, peak RSS ${rss:-?} MB, nothing found"
   else
     echo "fuzz $t: FOUND after ${runs:-?} runs (status $status), see $build/fuzz-logs/$t.log:"
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/fuzz-logs/$t.log" | head -5

@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
-scripts/install-deps.sh win32 packaging
+scripts/install-deps.sh build packaging win32
 build=build/package-win32
 cmake --preset win32 -B "$build" -DTROVE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"

@@ -16,6 +16,9 @@ bool put_env(const std::string &name, const std::string &value);
 uint64_t put_env_calls();
 /// The real path of the running program.
 std::optional<std::string> executable_path();
+/// The value of the home variable as the system reads it: on Windows with its %NAME%
+/// references expanded (none when that fails or needs more than 260 bytes), elsewhere as is.
+std::optional<std::string> expand_home_value(const std::string &value);
 /// The home directory the account database gives this process's user.
 std::optional<std::string> account_home();
 /// The absolute path with every link resolved; nullopt when a component does not exist.

@@ -48,6 +48,10 @@ std::optional<std::string> executable_path() {
     }
 }
 
+std::optional<std::string> expand_home_value(const std::string &value) {
+    return value;
+}
+
 std::optional<std::string> account_home() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);

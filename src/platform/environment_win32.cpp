@@ -65,6 +65,15 @@ std::optional<std::string> executable_path() {
     }
 }
 
+std::optional<std::string> expand_home_value(const std::string &value) {
+    char expanded[MAX_PATH];
+    const DWORD length = ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);
+    if (length == 0 || length > sizeof expanded) {
+        return std::nullopt;
+    }
+    return std::string(expanded);
+}
+
 std::optional<std::string> account_home() {
     char folder[MAX_PATH];
     if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK ||

@@ -113,7 +113,11 @@ std::optional<std::string> trv_guess_home() {
     if (kept_home) {
         return kept_home;
     }
-    if (auto home = platform::get_env("HOME")) {
+    auto home = platform::get_env("HOME");
+    if (home) {
+        home = platform::expand_home_value(*home);
+    }
+    if (home) {
         kept_home = home;
     } else if (auto joined = home_from_drive_and_path()) {
         kept_home = joined;
