@@ -20,6 +20,7 @@
 #include "metrix_in_helpers.h"
 #include "resource_limits.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/trove.h"
 
 namespace {
@@ -338,6 +339,9 @@ TEST_F(MetrixEarlierOutputs, AFailedWriteOfEitherFileKeepsBoth) {
 }
 
 TEST_F(MetrixRun, AFailedWriteIsFatal) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_devices;
+    }
     fs::create_symlink("/dev/full", dir.path("full.tfm"));
     child_result r = run({"basic", "full"});
     EXPECT_EQ(r.status, 1);
@@ -347,6 +351,9 @@ TEST_F(MetrixRun, AFailedWriteIsFatal) {
 }
 
 TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     fs::copy_file(data_file("basic.afm"), dir.path("basic.afm"));
     fs::copy_file(data_file("basic.afm"), dir.path("foo.tfm"));
     fs::copy_file(data_file("my.enc"), dir.path("my.enc"));
@@ -377,6 +384,9 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
 // ---- the output files in-process ------------------------------------------------------------
 
 TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_devices;
+    }
     temp_tree dir;
     std::error_code made_before;  // by the test, when this is its child
     fs::create_symlink("/dev/full", dir.path("full.vpl"), made_before);

@@ -6,6 +6,7 @@
 
 #include "metrix/afm.h"
 #include "metrix/model.h"
+#include "skips.h"
 #include "tfm_reader_fixture.h"
 #include "writer_fixture.h"
 
@@ -386,6 +387,9 @@ struct failure_case {
 class TfmFailureTest : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(TfmFailureTest, EndsWithMessage) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_devices;
+    }
     temp_file out;  // the parent removes it: the child ends without running destructors
     child_result r = run_in_child([&] {
         clean_model();

@@ -10,6 +10,7 @@
 #include "metrix/encoding.h"
 #include "metrix/model.h"
 #include "metrix/tfm.h"
+#include "skips.h"
 #include "tfm_reader_fixture.h"
 #include "writer_fixture.h"
 
@@ -505,6 +506,9 @@ struct vpl_failure {
 class VplFailureTest : public VplTest, public ::testing::WithParamInterface<vpl_failure> {};
 
 TEST_P(VplFailureTest, EndsWithMessage) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_devices;
+    }
     add_char("A", 65, 600);
     child_result r = run_in_child([&] {
         metrix::assign_codes();

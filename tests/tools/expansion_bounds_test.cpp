@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "child.h"
 #include "files.h"
+#include "skips.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ class ExpansionBounds : public ::testing::TestWithParam<bound_case> {};
 
 TEST_P(ExpansionBounds, StopBeyondThemAndNotBefore) {
     const bound_case &c = GetParam();
+    std::size_t command_line = 0;
+    for (const std::string &arg : c.args) {
+        command_line += arg.size() + 1;
+    }
+    if (!test_support::on_posix && command_line > 32000) {
+        GTEST_SKIP() << test_support::no_long_command_lines;
+    }
     test_support::temp_tree tree("trove-bounds");
     tree.write("cnf/texmf.cnf", c.cnf);
     const std::string block = test_support::unique_block_name("bounds");

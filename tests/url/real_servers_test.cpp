@@ -6,6 +6,7 @@
 #include "real_servers_fixture.h"
 #include "recorder_fixture.h"
 #include "scoped.h"
+#include "skips.h"
 #include "url/ftp_stream.h"
 
 namespace {
@@ -98,6 +99,9 @@ TEST_F(RealServers, WebServerRedirection) {
 }
 
 TEST_F(RealServers, WebServerBasicAuthentication) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_providers;
+    }
     NEED(web, "lighttpd");
     for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
         EXPECT_EQ(fetch(web_url("/secret/s.txt"), method), 1) << method;

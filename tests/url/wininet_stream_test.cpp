@@ -6,6 +6,7 @@
 #include "recorder_fixture.h"
 #include "scoped.h"
 #include "scripted_server_fixture.h"
+#include "skips.h"
 #include "url/credentials.h"
 #include "url/wininet_stream.h"
 
@@ -56,6 +57,9 @@ TEST_F(WininetStream, FetchesWithTheLibrary) {
 }
 
 TEST_F(WininetStream, AsksTheProviderOnA401) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_providers;
+    }
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
                                    "realm=\"r\"\r\nContent-Length: 2\r\n\r\nno"),
                             answer(ok_body)});
@@ -69,6 +73,9 @@ TEST_F(WininetStream, AsksTheProviderOnA401) {
 }
 
 TEST_F(WininetStream, FailsOnA401WithoutAProvider) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_providers;
+    }
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
     EXPECT_EQ(open(server.url("/secret")), nullptr);
     url_test::fake_provider asker{1, nullptr, nullptr};
@@ -79,6 +86,9 @@ TEST_F(WininetStream, FailsOnA401WithoutAProvider) {
 }
 
 TEST_F(WininetStream, TakesTheProxyFromTheEnvironmentAndAsksFor407) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_providers;
+    }
     scripted_server proxy({answer("HTTP/1.0 407 Proxy Authentication Required\r\n"
                                   "Proxy-Authenticate: Basic realm=\"p\"\r\n\r\n"),
                            answer(ok_body)});
