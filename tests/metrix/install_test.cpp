@@ -68,6 +68,23 @@ class Install : public ::testing::Test {
     std::string tree() const { return dir.path("tree"); }
     std::string map_file() const { return tree() + "/fonts/map/metrix/metrix.map"; }
 
+    /// What -a says after installing files (below the tree, in that order) and the map file.
+    std::string report(const names &files) const {
+        std::string said;
+        for (const std::string &f : files)
+            said += "installed " + tree() + "/" + f + "\n";
+        said += "installed " + map_file() + "\n";
+        return said + "Tell your driver to read the map file " + map_file() +
+               " to use these fonts.\n";
+    }
+    /// Every file of the tree after installing files: they, the map file and ls-R, sorted.
+    static names tree_with(names files) {
+        files.push_back("fonts/map/metrix/metrix.map");
+        files.push_back("ls-R");
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     temp_tree dir;
 };
 
@@ -87,20 +104,9 @@ TEST_P(InstallLayout, PutsEachFileWhereTheSearchPathsLook) {
     child_result r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
-
-    names expected = c.files;
-    expected.push_back("fonts/map/metrix/metrix.map");
-    expected.push_back("ls-R");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(file_names(files_below(tree())), expected);
+    EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     EXPECT_EQ(read_file(map_file()), c.map_line);
-
-    std::string report;
-    for (const std::string &f : c.files)
-        report += "installed " + tree() + "/" + f + "\n";
-    report += "installed " + map_file() + "\n";
-    report += "Tell your driver to read the map file " + map_file() + " to use these fonts.\n";
-    EXPECT_EQ(r.err, report);
+    EXPECT_EQ(r.err, report(c.files));
 }
 
 const std::string tfm_dir = "fonts/tfm/metrix/" + ps_name + "/";
@@ -161,17 +167,8 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    std::string report;
-    for (const std::string &f : c.files)
-        report += "installed " + tree() + "/" + f + "\n";
-    report += "installed " + map_file() + "\n";
-    report += "Tell your driver to read the map file " + map_file() + " to use these fonts.\n";
-    EXPECT_EQ(r.err, report);
-    names expected = c.files;
-    expected.push_back("fonts/map/metrix/metrix.map");
-    expected.push_back("ls-R");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(file_names(files_below(tree())), expected);
+    EXPECT_EQ(r.err, report(c.files));
+    EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     std::string copied = c.files.back();
     EXPECT_EQ(read_file(tree() + "/" + copied), read_file(src + "/" + c.file));
 }
