@@ -12,7 +12,9 @@ command -v dpkg >/dev/null || skip "no dpkg on this system"
 command -v flock >/dev/null || skip "no flock on this system"
 # Builds of other checkouts on this machine run this test too: one run at a time installs the
 # package, the others wait their turn (and then find the machine as it was before).
-exec 9>/var/lock/metrix-trove-package-test.lock
+lock_dir=/run/lock
+[ -d "$lock_dir" ] || lock_dir=/tmp
+exec 9>"$lock_dir/metrix-trove-package-test.lock"
 flock -w 150 9 || skip "another run of this test has held the package for 150 s"
 state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
 if [ -n "$state" ] && [ "$state" != not-installed ]; then

@@ -20,8 +20,9 @@
 
 #include "child.h"
 #include "files.h"
-#include "resource_limits.h"
 #include "platform/shared_block.h"
+#include "resource_limits.h"
+#include "skips.h"
 
 namespace hash_process_tests {
 
@@ -252,7 +253,9 @@ TEST_F(HashProcesses, ACreatorKilledWhileFillingLeavesTheNextToRebuild) {
     outcome next =
         run({"init", "has", "0", "ensure", "0", "k", "fresh", "done", "lookup", "0", "k"});
     EXPECT_EQ(next.status, 0);
-    EXPECT_EQ(next.err, abandoned_warning);
+    // On Win32 the mapping and the mutex went with the killed creator's handles, the only
+    // ones, so the next process starts afresh and nothing was abandoned in its sight.
+    EXPECT_EQ(next.err, test_support::on_posix ? abandoned_warning : "");
     EXPECT_EQ(next.out, "table 0 absent\nloaded\nk=fresh\n");
 }
 
@@ -301,7 +304,9 @@ TEST_F(HashProcesses, ALastHolderKilledLeavesABlockThatIsReadAfresh) {
     ASSERT_TRUE(wait_for_file(file("a.ready")));
     dying.kill();
     dying.finish();
-    EXPECT_TRUE(block_exists());
+    // A POSIX object stays until the next process finds no holder; a Win32 mapping goes with
+    // the last handle, which the system closed with the killed process.
+    EXPECT_EQ(block_exists(), test_support::on_posix);
     outcome next = run({"init", "has", "0", "done"});
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(next.out, "table 0 absent\n");

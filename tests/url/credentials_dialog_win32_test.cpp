@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,12 @@ using url_test::scripted_server;
 constexpr int user_field = 1030;
 constexpr int password_field = 1031;
 
-/// The templates are linked into this test program, whose module is the one to name.
+/// libtrove.dll, which holds the templates (the test program's static library cannot: a
+/// resource in an archive is never linked in).
 const trv_credentials *this_module() {
-    return reinterpret_cast<const trv_credentials *>(GetModuleHandleA(nullptr));
+    static HMODULE library =
+        LoadLibraryA((std::string(TROVE_TEST_BIN_DIR) + "/libtrove.dll").c_str());
+    return reinterpret_cast<const trv_credentials *>(library);
 }
 
 /// The dialog with the caption once it shows, or null after 20 s.
@@ -85,6 +89,7 @@ class CredentialDialog : public testing::Test {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "the dialogs need a display (make check-win32 starts Xvfb)";
         }
+        ASSERT_NE(this_module(), nullptr) << "libtrove.dll did not load";
     }
 };
 
@@ -104,7 +109,7 @@ TEST_F(CredentialDialog, ConfirmedFieldsAreTheAnswer) {
     EXPECT_EQ(password, "letmein");
 }
 
-TEST_F(CredentialDialog, CancelKeepsWhatWasThere) {
+TEST_F(CredentialDialog, CancelIsTheAnswerWhateverWasTyped) {
     std::optional<std::string> user = "someone", password = "old";
     seen what;
     std::thread typing = user_at("Proxy authentication", "reader", "letmein", IDCANCEL, what);
@@ -112,10 +117,29 @@ TEST_F(CredentialDialog, CancelKeepsWhatWasThere) {
         trove::ask_module(this_module(), trove::IDD_PROXY_CREDENTIALS, user, password);
     typing.join();
     ASSERT_TRUE(what.shown);
+    EXPECT_EQ(what.user, "someone");
     EXPECT_TRUE(what.ok_enabled_at_first);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(user, "someone");
-    EXPECT_EQ(password, "old");
+    // The fields are read at every keystroke, so the variables hold what was typed.
+    EXPECT_EQ(user, "reader");
+    EXPECT_EQ(password, "letmein");
+}
+
+TEST_F(CredentialDialog, ADownloadWhoseDialogIsCancelledFails) {
+    test_support::temp_tree dir;
+    scripted_server server(
+        {answer("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"t\"\r\n\r\n")});
+    test_support::scoped_env no_proxy("no_proxy", "127.0.0.1");
+    seen what;
+    std::thread typing = user_at("Server authentication", "reader", "letmein", IDCANCEL, what);
+    const int32_t status =
+        get_url_to_file(server.url("/secret").c_str(), dir.path("out.txt").c_str(), 0, nullptr,
+                        nullptr, this_module(), URL_METHOD_DIRECT, nullptr, 0);
+    typing.join();
+    EXPECT_TRUE(what.shown);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(server.connections(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.txt")));
 }
 
 TEST_F(CredentialDialog, ADownloadAsksAndSendsTheAnswer) {
