@@ -214,10 +214,11 @@ std::optional<std::string> trv_file_readable(std::string &name) {
         return name;
     }
     if (platform::shortens_long_names && error == ENAMETOOLONG) {
+        // Only a name that shortening changes is worth a second question.
         const std::string shortened = truncate_name_components(name);
         int shortened_error = 0;
-        return platform::current_file_system().readable_file(shortened, shortened_error) ==
-                       platform::fs_result::ok
+        return shortened != name && platform::current_file_system().readable_file(
+                                        shortened, shortened_error) == platform::fs_result::ok
                    ? std::optional<std::string>(shortened)
                    : std::nullopt;
     }
