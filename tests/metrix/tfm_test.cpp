@@ -387,7 +387,7 @@ struct failure_case {
 class TfmFailureTest : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(TfmFailureTest, EndsWithMessage) {
-    if (!test_support::on_posix) {
+    if (!test_support::on_posix && std::string(GetParam().what) == "full device") {
         GTEST_SKIP() << test_support::no_devices;
     }
     temp_file out;  // the parent removes it: the child ends without running destructors

@@ -506,7 +506,7 @@ struct vpl_failure {
 class VplFailureTest : public VplTest, public ::testing::WithParamInterface<vpl_failure> {};
 
 TEST_P(VplFailureTest, EndsWithMessage) {
-    if (!test_support::on_posix) {
+    if (!test_support::on_posix && std::string(GetParam().what) == "full device") {
         GTEST_SKIP() << test_support::no_devices;
     }
     add_char("A", 65, 600);

@@ -37,10 +37,34 @@ const trv_credentials *this_module() {
     return reinterpret_cast<const trv_credentials *>(library);
 }
 
+/// A window of this process with the caption, or null: other test programs running at the
+/// same time show dialogs of the same caption.
+HWND own_window(const char *caption) {
+    struct search {
+        const char *caption;
+        HWND found;
+    } s{caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto &s = *reinterpret_cast<search *>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char text[128] = "";
+            GetWindowTextA(window, text, sizeof text);
+            if (process == GetCurrentProcessId() && std::string(text) == s.caption) {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 /// The dialog with the caption once it shows, or null after 20 s.
 HWND wait_for_dialog(const char *caption) {
     for (int waited = 0; waited < 2000; ++waited) {
-        if (HWND dialog = FindWindowA(nullptr, caption)) {
+        if (HWND dialog = own_window(caption)) {
             return dialog;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
