@@ -76,16 +76,19 @@ std::optional<std::string> read_line(HANDLE input) {
 std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
     console_handle input("CONIN$", GENERIC_READ | GENERIC_WRITE);
     console_handle output("CONOUT$", GENERIC_READ | GENERIC_WRITE);
+    if (!input.valid() || !output.valid()) {
+        return std::nullopt;
+    }
+    // Echo goes off before the prompt shows: whatever is typed once it is seen stays hidden.
+    std::optional<echo_off> quiet;
+    if (!echo) {
+        quiet.emplace(input.get(), output.get());
+    }
     DWORD written = 0;
-    if (!input.valid() || !output.valid() ||
-        !WriteFile(output.get(), prompt.data(), static_cast<DWORD>(prompt.size()), &written,
+    if (!WriteFile(output.get(), prompt.data(), static_cast<DWORD>(prompt.size()), &written,
                    nullptr)) {
         return std::nullopt;
     }
-    if (echo) {
-        return read_line(input.get());
-    }
-    echo_off quiet(input.get(), output.get());
     return read_line(input.get());
 }
 
