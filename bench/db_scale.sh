@@ -20,12 +20,8 @@ for p in hyperfine plocate updatedb python3; do
 done
 [ -x "$trove" ] && [ -x "$holder" ] && [ -x "$loader" ] || { echo "$0: build $build first" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-db-bench.XXXXXX")
-holders=
-cleanup() {
-  exec 3>&- 4>&- 2>/dev/null || true
-  for pid in $holders; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+. "$here/block_holder.sh"
+cleanup() { release_holders; rm -rf "$work"; }
 trap cleanup EXIT INT TERM
 median() { python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print(" ".join("%.6f" % x["median"] for x in r))' "$1"; }
 compare() {  # compare LABEL JSON LIMIT: fails when first/second exceeds LIMIT
@@ -33,13 +29,6 @@ compare() {  # compare LABEL JSON LIMIT: fails when first/second exceeds LIMIT
   awk -v l="$1" -v a="$2" -v b="$3" -v lim="$4" 'BEGIN {
     printf "%s: %.2f ms against %.2f ms, ratio %.2f (limit %.2f)\n", l, a*1e3, b*1e3, a/b, lim
     exit !(a / b <= lim) }'
-}
-# hold FD NAME: starts a block holder on the current TEXMFCNF, kept until FD is closed.
-hold() {
-  mkfifo "$work/hold$1"
-  eval "TROVE_SHM_NAME=$2 \"\$holder\" <\"\$work/hold$1\" >\"\$work/ready$1\" & exec $1>\"\$work/hold$1\""
-  holders="$holders $!"
-  until [ -s "$work/ready$1" ]; do sleep 0.05; done
 }
 
 tree="$work/tree"

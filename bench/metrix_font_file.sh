@@ -13,18 +13,11 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 holder="$build/bin/trove-block-holder"
 work=$(mktemp -d)
 export TROVE_SHM_NAME="metrix-bench-font-$$"
-mkfifo "$work/hold"
-"$holder" <"$work/hold" >"$work/ready" &
-holder_pid=$!
-exec 3>"$work/hold"
-cleanup() { exec 3>&-; wait "$holder_pid" 2>/dev/null || true; rm -rf "$work"; }
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/block_holder.sh"
+cleanup() { release_holders; rm -rf "$work"; }
 trap cleanup EXIT INT TERM
-tries=0
-until [ -s "$work/ready" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || { echo "$0: the holder did not start" >&2; exit 1; }
-  sleep 0.05
-done
+hold 3 "$TROVE_SHM_NAME"
 /usr/bin/python3 - "$build/bin/metrix" "$font" "$work" "$TROVE_SHM_NAME" <<'PY'
 import os, subprocess, sys, time
 

@@ -19,18 +19,10 @@ alone_name="trove-bench-startup-alone-$$"
 # TEXMF comes from the shared table, filled from the example texmf.cnf. The holder keeps a
 # block of one name; the runs without a holder use another, which nothing holds.
 export TEXMFCNF="$here/../examples/texmf/forge"
-mkfifo "$work/hold"
-TROVE_SHM_NAME=$held_name "$holder" <"$work/hold" >"$work/ready" &
-holder_pid=$!
-exec 3>"$work/hold"
-cleanup() { exec 3>&-; wait "$holder_pid" 2>/dev/null || true; rm -rf "$work"; }
+. "$here/block_holder.sh"
+cleanup() { release_holders; rm -rf "$work"; }
 trap cleanup EXIT INT TERM
-tries=0
-until [ -s "$work/ready" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || { echo "$0: the holder did not start" >&2; exit 1; }
-  sleep 0.05
-done
+hold 3 "$held_name"
 [ -n "$(TROVE_SHM_NAME=$alone_name "$trove" var TEXMF)" ] ||
   { echo "$0: trove var TEXMF gives nothing" >&2; exit 1; }
 

@@ -25,11 +25,22 @@ using test_support::temp_tree;
 class LibraryEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        std::string shm = "metrix_in_enc_" + std::to_string(getpid());
-        test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
+        // A child that runs a test's body is this program again: it keeps the block of the
+        // program that started it, which holds the block until its end and then removes it
+        // (a child ends at once, without clean-up).
+        const char *inherited = std::getenv("TROVE_SHM_NAME");
+        if (inherited == nullptr || !std::string_view(inherited).starts_with(prefix)) {
+            std::string shm = prefix + std::to_string(getpid());
+            test_support::set_variable("TROVE_SHM_NAME", shm.c_str());
+        }
         test_support::set_variable("TEXPSHEADERS", TROVE_TEST_DATA_DIR);
         trv_initialize("metrix", "metrix");
+        trv_block_status status;
+        trv_shared_block_status(&status);  // attaches: the block is held from here on
     }
+
+  private:
+    static constexpr const char *prefix = "metrix_in_enc_";
 };
 
 const auto *const library_environment =
