@@ -44,8 +44,8 @@ std::string first_element(const std::string &path) {
 }
 
 std::string find_tree() {
-    std::string value = take_string(trv_variable_value("TEXMFHOME"));
-    std::string element = first_element(take_string(trv_expand_path(value.c_str())));
+    // One expansion gives the variable's value with its braces expanded.
+    std::string element = first_element(take_string(trv_expand_path("$TEXMFHOME")));
     if (element.empty())
         conv_error("! TEXMFHOME names no tree to install into");
     return take_string(trv_expand_name(element.c_str()));

@@ -179,15 +179,23 @@ std::optional<tfm_file> read_tfm_bytes(const std::vector<unsigned char> &bytes,
     return f;
 }
 
-std::optional<tfm_file> read_tfm_path(const std::string &path, std::string &error) {
+std::optional<std::vector<unsigned char>> read_binary_file(const std::string &path,
+                                                           std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
         return std::nullopt;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    return read_tfm_bytes(bytes, error);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+}
+
+std::optional<tfm_file> read_tfm_path(const std::string &path, std::string &error) {
+    std::optional<std::vector<unsigned char>> bytes = read_binary_file(path, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return read_tfm_bytes(*bytes, error);
 }
 
 std::vector<unsigned char> bytes_of_words(const std::vector<uint32_t> &words) {

@@ -37,6 +37,10 @@ struct tfm_file {
 std::optional<tfm_file> read_tfm_bytes(const std::vector<unsigned char> &bytes, std::string &error);
 std::optional<tfm_file> read_tfm_path(const std::string &path, std::string &error);
 
+/// The whole file as bytes; none, with `error` set, when it cannot be opened.
+std::optional<std::vector<unsigned char>> read_binary_file(const std::string &path,
+                                                           std::string &error);
+
 /// Builds the bytes of a file from words, big-endian, for tests of the reader itself.
 std::vector<unsigned char> bytes_of_words(const std::vector<uint32_t> &words);
 

@@ -1,8 +1,5 @@
 #include "vf_reader_fixture.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace metrix_out_test {
 namespace {
 
@@ -259,14 +256,11 @@ std::optional<vf_file> read_vf_bytes(const std::vector<unsigned char> &bytes, st
 }
 
 std::optional<vf_file> read_vf_path(const std::string &path, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::optional<std::vector<unsigned char>> bytes = read_binary_file(path, error);
+    if (!bytes) {
         return std::nullopt;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    return read_vf_bytes(bytes, error);
+    return read_vf_bytes(*bytes, error);
 }
 
 std::optional<std::vector<std::string>> program_of(const tfm_file &tfm, int code,
