@@ -5,6 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-8}
+# WIN32_CTEST_ARGS: more words for ctest, e.g. WIN32_CTEST_ARGS='-R Generation' for a subset.
 build=$root/build/win32
 scripts/install-deps.sh win32
 
@@ -40,4 +41,4 @@ cmake --build --preset win32 -j "$jobs"
 # of a session starts Wine's own services, which would otherwise inherit that test's pipes.
 setsid scripts/wine-run.sh "$build/bin/trove-test-tool.exe" sleep 86400 </dev/null >/dev/null 2>&1 &
 scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${WIN32_CTEST_ARGS:-}
