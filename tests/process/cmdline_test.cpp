@@ -282,11 +282,11 @@ TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {
 TEST_F(LookForCmd, UsesPathsOfTheirOwnAsTheyAre) {
     write_script(root_.path("tool"), "");
     write_script(first_ + "/tool", "");
-    EXPECT_EQ(look((root_.path("tool")).c_str()), root_.path("tool"));
+    EXPECT_EQ(look((root_.path("tool")).c_str()), system_path(root_.path("tool")));
     EXPECT_EQ(look((root_.path("missing")).c_str()), std::nullopt);
     scoped_cwd cwd(first_);
-    EXPECT_EQ(look("./tool"), "./tool");
-    EXPECT_EQ(look("../tool"), "../tool");
+    EXPECT_EQ(look("./tool"), system_path("./tool"));
+    EXPECT_EQ(look("../tool"), system_path("../tool"));
     EXPECT_EQ(look("./missing"), std::nullopt);
 }
 
