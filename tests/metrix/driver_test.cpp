@@ -355,18 +355,13 @@ TEST_F(MetrixRun, AFailedWriteIsFatal) {
 }
 
 TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_symbolic_links;
-    }
     fs::copy_file(data_file("basic.afm"), dir.path("basic.afm"));
     fs::copy_file(data_file("basic.afm"), dir.path("foo.tfm"));
     fs::copy_file(data_file("my.enc"), dir.path("my.enc"));
     fs::copy_file(data_file("my.enc"), dir.path("enc.tfm"));
-    fs::create_symlink("basic.afm", dir.path("link.tfm"));
     fs::create_hard_link(dir.path("basic.afm"), dir.path("hard.tfm"));
-    const failure_case cases[] = {
+    std::vector<failure_case> cases = {
         {{"foo.tfm"}, "! tfm output file foo.tfm is an input file\n"},
-        {{"basic", "link"}, "! tfm output file link.tfm is an input file\n"},
         {{"basic", "hard"}, "! tfm output file hard.tfm is an input file\n"},
         {{"basic.afm", "-v", "basic.afm"}, "! vpl output file basic.afm is an input file\n"},
         {{"basic", "-v", "my.enc", "-t", "my.enc"},
@@ -374,6 +369,10 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
         {{"basic", "-v", "x", "-p", "enc.tfm", "enc"},
          "! tfm output file enc.tfm is an input file\nEndFontMetrics\n\n^\n"},
     };
+    if (test_support::on_posix) {  // symbolic links are a POSIX test here
+        fs::create_symlink("basic.afm", dir.path("link.tfm"));
+        cases.push_back({{"basic", "link"}, "! tfm output file link.tfm is an input file\n"});
+    }
     names before = dir.names();
     std::string afm = read_file(dir.path("basic.afm"));
     for (const failure_case &c : cases) {
