@@ -116,9 +116,6 @@ struct name_case {
 class GenerationName : public testing::TestWithParam<name_case> {};
 
 TEST_P(GenerationName, ReachesTheScriptWholeAndRunsNothingElse) {
-    if (!test_support::on_posix && GetParam().made.find('\t') != std::string::npos) {
-        GTEST_SKIP() << test_support::no_control_characters;
-    }
     std::string canary = tree->work() + "/canary";
     write_file(canary, "untouched");
     run_result result =
@@ -135,6 +132,15 @@ TEST_P(GenerationName, ReachesTheScriptWholeAndRunsNothingElse) {
                               batch + " is not started.\n";
         EXPECT_NE(result.err.find("\n" + warning), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.status, 1);
+        return;
+    }
+    if (!test_support::on_posix && GetParam().made.find('\t') != std::string::npos) {
+        // No Win32 file name holds a tab: the script gets the name whole but makes nothing.
+        EXPECT_NE(result.err.find("\nwarning: trove: genpk output `" + made +
+                                  "' instead of a filename.\n"),
+                  std::string::npos)
+            << result.err;
         EXPECT_EQ(result.status, 1);
         return;
     }

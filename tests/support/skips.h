@@ -16,6 +16,5 @@ constexpr const char *no_providers =
     "on Win32 a download's module names dialog templates; providers are POSIX's";
 constexpr const char *no_long_command_lines = "a Win32 command line holds 32767 characters";
 constexpr const char *no_devices = "Win32 has no /dev/full or /dev/null files";
-constexpr const char *no_control_characters = "Win32 file names hold no control characters";
 
 }  // namespace test_support
