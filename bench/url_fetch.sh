@@ -15,84 +15,29 @@ done
 [ -x "$trove" ] || { echo "url_fetch: $trove is missing; build first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/url-bench.XXXXXX")
-pids=
+servers="$(cd "$(dirname "$0")/.." && pwd)/scripts/services/real-servers.sh"
+export TROVE_SERVICES_DIR="$work"
 cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  "$servers" stop
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-wait_port() {
-  i=0
-  until python3 -c "import socket,sys; socket.create_connection(('127.0.0.1',$1),1)" 2>/dev/null; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "url_fetch: nothing listens on $1" >&2; exit 2; }
-    sleep 0.1
-  done
-}
+# The servers of the download tests, each serving one more file: the big one of this run.
+ports=$("$servers" start)
+eval "$ports"
+for p in WEB PROXY FTP; do
+  eval "[ -n \"\${TROVE_TEST_${p}_PORT:-}\" ]" || {
+    echo "url_fetch: a server did not start (see $work/real-servers)" >&2; exit 2; }
+done
+web=$TROVE_TEST_WEB_PORT proxy=$TROVE_TEST_PROXY_PORT ftp=$TROVE_TEST_FTP_PORT
+root="$work/real-servers"
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$root/www/bench.bin"
+chmod 644 "$root/www/bench.bin"
+ln "$root/www/bench.bin" "$root/ftp/pub/bench.bin"
 
-mkdir -p "$work/www" "$work/ftp" "$work/empty"
-chmod 755 "$work" "$work/www" "$work/ftp" "$work/empty"
-head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/www/big.bin"
-chmod 644 "$work/www/big.bin"
-ln "$work/www/big.bin" "$work/ftp/big.bin"
-
-web=$(free_port)
-cat > "$work/lighttpd.conf" <<CONF
-server.document-root = "$work/www"
-server.bind = "127.0.0.1"
-server.port = $web
-server.errorlog = "$work/lighttpd.log"
-mimetype.assign = ("" => "application/octet-stream")
-CONF
-/usr/sbin/lighttpd -D -f "$work/lighttpd.conf" >"$work/lighttpd.out" 2>&1 &
-pids="$pids $!"
-
-proxy=$(free_port)
-account=
-[ "$(id -u)" -eq 0 ] && account="User nobody
-Group nogroup"
-cat > "$work/tinyproxy.conf" <<CONF
-Port $proxy
-Listen 127.0.0.1
-Timeout 60
-Allow 127.0.0.1
-LogLevel Error
-$account
-CONF
-tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 &
-pids="$pids $!"
-
-ftp=$(free_port)
-cat > "$work/vsftpd.conf" <<CONF
-listen=YES
-listen_ipv6=NO
-listen_address=127.0.0.1
-listen_port=$ftp
-background=NO
-anonymous_enable=YES
-local_enable=NO
-write_enable=NO
-anon_root=$work/ftp
-no_anon_password=YES
-pasv_enable=YES
-secure_chroot_dir=$work/empty
-seccomp_sandbox=NO
-isolate=NO
-isolate_network=NO
-xferlog_enable=NO
-connect_from_port_20=NO
-ftp_username=ftp
-CONF
-/usr/sbin/vsftpd "$work/vsftpd.conf" >"$work/vsftpd.out" 2>&1 &
-pids="$pids $!"
-wait_port "$web"; wait_port "$proxy"; wait_port "$ftp"
-
-http_url="http://127.0.0.1:$web/big.bin"
-ftp_url="ftp://127.0.0.1:$ftp/big.bin"
+http_url="http://127.0.0.1:$web/bench.bin"
+ftp_url="ftp://127.0.0.1:$ftp/pub/bench.bin"
 export TROVE_SHM_NAME="url_bench_$$"
 unset http_proxy ftp_proxy all_proxy no_proxy 2>/dev/null || true
 
@@ -108,7 +53,7 @@ best_of() {
     if [ -z "$best" ] || [ $t -lt "$best" ]; then best=$t; fi
     r=$((r + 1))
   done
-  cmp -s "$work/out.bin" "$work/www/big.bin" || { echo "url_fetch: $* fetched wrong data" >&2; exit 1; }
+  cmp -s "$work/out.bin" "$root/www/bench.bin" || { echo "url_fetch: $* fetched wrong data" >&2; exit 1; }
   echo "$best"
 }
 
