@@ -468,7 +468,8 @@ TEST(MetrixOutputFiles, AnInterruptRemovesTheTemporariesStillOpen) {
             std::fputs("y", open_output(dir.path("b.vpl"), output_kind::vpl));
             std::raise(signal_number);
         });
-        EXPECT_NE(r.status, 0) << signal_number;
+        // Dead of the signal: on Win32 the C runtime's default action gives status 3.
+        EXPECT_EQ(r.status, test_support::on_win32 ? 3 : 128 + signal_number) << signal_number;
         EXPECT_EQ(dir.names(), names{}) << signal_number;
     }
 }
