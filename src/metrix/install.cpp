@@ -64,9 +64,16 @@ void make_directories(const fs::path &dir) {
     bool made = fs::create_directory(dir, error);
     const bool parent_missing =
         error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    if (parent_missing && dir.parent_path() != dir && !fs::exists(dir.parent_path())) {
-        make_directories(dir.parent_path());
-        made = fs::create_directory(dir, error);
+    if (parent_missing && dir.parent_path() != dir) {
+        std::error_code ignored;
+        const fs::file_status parent = fs::status(dir.parent_path(), ignored);
+        if (!fs::exists(parent)) {
+            make_directories(dir.parent_path());
+            made = fs::create_directory(dir, error);
+        } else if (!fs::is_directory(parent)) {
+            // Windows says "no such file" here; the parent is there but is no directory.
+            error = std::make_error_code(std::errc::not_a_directory);
+        }
     }
     if (error)
         fail_directory("create", dir.string(), error.value());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "metrix/install.h"
@@ -142,8 +143,12 @@ void commit_outputs() {
 }
 
 void discard_outputs() {
-    for (const output_record &out : outputs)
+    for (output_record &out : outputs) {
+        // Closed first: Windows deletes no file that is still open.
+        if (out.file.stream != nullptr)
+            std::fclose(std::exchange(out.file.stream, nullptr));
         platform::discard_replacement(out.file);
+    }
     outputs.clear();
     inputs.clear();
     discard_install_directories();

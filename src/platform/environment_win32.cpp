@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -176,6 +177,8 @@ redirect_failure redirect_stderr(const std::optional<std::string> &file, bool ap
         }
         return redirect_failure::duplicate;
     }
+    // What the stream holds belongs to the old standard error.
+    std::fflush(stderr);
     const bool redirected = _dup2(target, 2) == 0;
     error = errno;
     if (file) {
@@ -187,6 +190,9 @@ redirect_failure redirect_stderr(const std::optional<std::string> &file, bool ap
     }
     // Children are given the standard handles, not the C library's descriptors.
     SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
+    // The C runtime buffers standard error that is no console. Unbuffered, as on POSIX, what
+    // this process and its children write lands in the shared file in the order written.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     return redirect_failure::none;
 }
 

@@ -77,8 +77,9 @@ std::optional<replacement_file> open_temporary(const std::string &target) {
         const std::string name =
             directory_of(target) + ".metrix-" + std::to_string(random() % 100000000u);
         signals_deferred hold;
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Deletable while open, so the clean-up of an interrupt can remove it.
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;

@@ -36,6 +36,8 @@ wait_status wait_for_child(int64_t id, int &exit_code);
 std::vector<std::string> program_search_directories();
 /// True when name is a path of its own (absolute, or relative to "." or ".."), used as it is.
 bool names_program_path(std::string_view name);
+/// Such a path as the system writes it (on Windows with '\\' for every '/').
+std::string program_path(std::string_view name);
 /// The files that may hold the program name in dir, in order of trial.
 std::vector<std::string> program_candidates(std::string_view dir, std::string_view name);
 /// An existing file, not a directory, that this process may execute.

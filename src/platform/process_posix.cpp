@@ -147,6 +147,10 @@ bool names_program_path(std::string_view name) {
     return name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
 }
 
+std::string program_path(std::string_view name) {
+    return std::string(name);
+}
+
 std::vector<std::string> program_candidates(std::string_view dir, std::string_view name) {
     std::string candidate(dir);
     candidate += '/';

@@ -243,6 +243,12 @@ bool names_program_path(std::string_view name) {
            name.starts_with(".\\") || name.starts_with("../") || name.starts_with("..\\");
 }
 
+std::string program_path(std::string_view name) {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 std::vector<std::string> program_candidates(std::string_view dir, std::string_view name) {
     std::string base(dir);
     base += '\\';

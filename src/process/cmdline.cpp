@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/process.h"
 
@@ -242,7 +243,8 @@ int Look_for_cmd(const char *command, std::optional<std::string> &program) {
 
 std::optional<std::string> find_program_file(const std::string &name) {
     if (platform::names_program_path(name)) {
-        return platform::is_program_file(name) ? std::optional(name) : std::nullopt;
+        std::string path = platform::program_path(name);
+        return platform::is_program_file(path) ? std::optional(std::move(path)) : std::nullopt;
     }
     for (const std::string &dir : platform::program_search_directories()) {
         for (std::string &candidate : platform::program_candidates(dir, name)) {

@@ -3,9 +3,11 @@
 #include "trove/cnf.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "trove/db.h"
+#include "trove/expansion_bounds.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
@@ -121,6 +123,40 @@ std::optional<std::string> first_value(const std::string &key) {
     return std::move(values.front());
 }
 
+std::optional<std::string> table_value(std::string_view name) {
+    std::string plain(name);
+    if (auto value = first_value(plain + "." + trv_program_name))
+        return value;
+    return first_value(plain);
+}
+
+/// What the loaded table answered during the outermost expansion under way. A value that
+/// refers to another many times over then looks it up once, not once per reference under
+/// the lock of the shared block, which on Win32 is a call into the kernel (and a round trip
+/// to the Wine server under Wine). Once loaded, the table no longer changes.
+struct expansion_answers {
+    std::uint64_t expansion = 0;
+    std::unordered_map<std::string, std::optional<std::string>> values;
+};
+
+expansion_answers answers;
+
+std::optional<std::string> remembered_value(std::string_view name) {
+    const std::uint64_t expansion = expansion_under_way();
+    if (expansion == 0)
+        return table_value(name);
+    if (answers.expansion != expansion) {
+        answers.values.clear();
+        answers.expansion = expansion;
+    }
+    std::string key(name);
+    if (auto known = answers.values.find(key); known != answers.values.end())
+        return known->second;
+    auto value = table_value(name);
+    answers.values.emplace(std::move(key), value);
+    return value;
+}
+
 }  // namespace
 
 std::optional<std::string> trv_cnf_value(std::string_view name) {
@@ -140,15 +176,13 @@ std::optional<std::string> trv_cnf_value(std::string_view name) {
             trv_init_databases();
         }
     }
-    std::string plain(name);
-    if (auto value = first_value(plain + "." + trv_program_name))
-        return value;
-    return first_value(plain);
+    return remembered_value(name);
 }
 
 void trv_cnf_forget() {
     cnf_loaded = false;
     cnf_table = hash_table{};
+    answers = expansion_answers{};
 }
 
 }  // namespace trove

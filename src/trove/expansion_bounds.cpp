@@ -10,6 +10,7 @@ namespace {
 
 struct expansion_state {
     int depth = 0;
+    std::uint64_t number = 0;
     std::size_t produced = 0;
     /// The beginning of the outermost text, as the messages show it.
     std::string shown;
@@ -29,6 +30,7 @@ std::string shown_text(std::string_view text) {
 
 expansion_step::expansion_step(std::string_view text) {
     if (expansion.depth == 0) {
+        ++expansion.number;
         expansion.produced = 0;
         expansion.shown = shown_text(text);
     }
@@ -42,6 +44,10 @@ expansion_step::expansion_step(std::string_view text) {
 
 expansion_step::~expansion_step() {
     --expansion.depth;
+}
+
+std::uint64_t expansion_under_way() {
+    return expansion.depth == 0 ? 0 : expansion.number;
 }
 
 void expansion_produces(std::size_t bytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace trove {
@@ -21,6 +22,9 @@ class expansion_step {
     expansion_step(const expansion_step &) = delete;
     expansion_step &operator=(const expansion_step &) = delete;
 };
+
+/// The number of the outermost expansion under way, a new one for each, or 0 between them.
+std::uint64_t expansion_under_way();
 
 /// Counts text produced by the expansion under way: the references expanded, what they
 /// gave, and the alternatives of braces.

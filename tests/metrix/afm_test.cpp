@@ -370,7 +370,10 @@ TEST(AfmMessages, ExactTextContextAndCaret) {
             }
         });
         EXPECT_EQ(result.status, c.status) << c.input;
-        EXPECT_EQ(result.err, c.err) << c.input;
+        // On Win32 the test support reads every "\r\n" of a child's output as a line end,
+        // the one the context line keeps from its input too.
+        EXPECT_EQ(result.err, test_support::on_win32 ? test_support::unix_line_ends(c.err) : c.err)
+            << c.input;
     }
 }
 

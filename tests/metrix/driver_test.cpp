@@ -68,7 +68,7 @@ child_result run_in(const temp_tree &dir, const names &args) {
 names tree_of(const temp_tree &dir) {
     names found;
     for (const auto &e : fs::recursive_directory_iterator(dir.root())) {
-        found.push_back(fs::relative(e.path(), dir.root()).string());
+        found.push_back(fs::relative(e.path(), dir.root()).generic_string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -188,7 +188,7 @@ TEST_F(MetrixRun, TwoVplFilesLeaveTheFirstEmpty) {
     std::string vpl = read_file(dir.path("b.vpl"));
     EXPECT_EQ(
         vpl.substr(0, vpl.find('\n') + 1),
-        std::string("(VTITLE Created by ") + TROVE_TEST_BIN_DIR + "/metrix basic -v a -v b)\n");
+        "(VTITLE Created by " + test_support::built_program("metrix") + " basic -v a -v b)\n");
     EXPECT_NE(vpl.find("(FAMILY TeX-basic-CSC)\n"), std::string::npos);
 }
 
@@ -211,6 +211,8 @@ void expect_failures(const std::vector<failure_case> &cases) {
 }
 
 TEST(MetrixFailures, CommandLineErrors) {
+    // Fatal messages begin with the executable's file name as stored on disk.
+    const std::string fatal = test_support::on_win32 ? "metrix.exe: fatal: " : "metrix: fatal: ";
     expect_failures({
         {{"basic", "-e"}, usage_text},
         {{"basic", "-v", "out", "-p"}, usage_text},
@@ -234,9 +236,9 @@ TEST(MetrixFailures, CommandLineErrors) {
         {{"basic", "-v", "no/such/dir/x"}, "! can't open vpl output file\n"},
         {{"basic.afm", "-s", "0.2", "y", "-v", "z"}, "! need at most two non-option arguments\n"},
         {{"basic", "no/such/dir/x"}, "! can't open tfm output file\n"},
-        {{"nonexist", "-v", "x"}, "metrix: fatal: afm file `nonexist.afm' not found.\n"},
+        {{"nonexist", "-v", "x"}, fatal + "afm file `nonexist.afm' not found.\n"},
         {{"basic", "-v", "x", "-p", "nonexist.enc"},
-         "metrix: fatal: PostScript header file `nonexist.enc' not found.\n"},
+         fatal + "PostScript header file `nonexist.enc' not found.\n"},
     });
 }
 
@@ -293,8 +295,27 @@ TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.path("out.tfm")), read_file(fresh.path("out.tfm")));
     EXPECT_EQ(read_file(dir.path("out.vpl")), read_file(fresh.path("out.vpl")));
-    EXPECT_EQ(fs::status(dir.path("out.tfm")).permissions(), fs::perms(0640));
+    if (test_support::on_posix) {  // Windows files have no mode bits to keep
+        EXPECT_EQ(fs::status(dir.path("out.tfm")).permissions(), fs::perms(0640));
+    }
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
+}
+
+// A file the user may not write (on Windows: read-only) is not replaced behind their back.
+TEST_F(MetrixEarlierOutputs, AFileThatMayNotBeWrittenIsNotReplaced) {
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+#endif
+    fs::permissions(dir.path("out.vpl"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    child_result r = run({"basic", "-v", "out", "out"});
+    fs::permissions(dir.path("out.vpl"), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "! can't open vpl output file\n");
+    expect_untouched();
 }
 
 #ifndef _WIN32
@@ -351,18 +372,13 @@ TEST_F(MetrixRun, AFailedWriteIsFatal) {
 }
 
 TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_symbolic_links;
-    }
     fs::copy_file(data_file("basic.afm"), dir.path("basic.afm"));
     fs::copy_file(data_file("basic.afm"), dir.path("foo.tfm"));
     fs::copy_file(data_file("my.enc"), dir.path("my.enc"));
     fs::copy_file(data_file("my.enc"), dir.path("enc.tfm"));
-    fs::create_symlink("basic.afm", dir.path("link.tfm"));
     fs::create_hard_link(dir.path("basic.afm"), dir.path("hard.tfm"));
-    const failure_case cases[] = {
+    std::vector<failure_case> cases = {
         {{"foo.tfm"}, "! tfm output file foo.tfm is an input file\n"},
-        {{"basic", "link"}, "! tfm output file link.tfm is an input file\n"},
         {{"basic", "hard"}, "! tfm output file hard.tfm is an input file\n"},
         {{"basic.afm", "-v", "basic.afm"}, "! vpl output file basic.afm is an input file\n"},
         {{"basic", "-v", "my.enc", "-t", "my.enc"},
@@ -370,6 +386,10 @@ TEST_F(MetrixRun, OutputsNeverReplaceAnInput) {
         {{"basic", "-v", "x", "-p", "enc.tfm", "enc"},
          "! tfm output file enc.tfm is an input file\nEndFontMetrics\n\n^\n"},
     };
+    if (test_support::on_posix) {  // symbolic links are a POSIX test here
+        fs::create_symlink("basic.afm", dir.path("link.tfm"));
+        cases.push_back({{"basic", "link"}, "! tfm output file link.tfm is an input file\n"});
+    }
     names before = dir.names();
     std::string afm = read_file(dir.path("basic.afm"));
     for (const failure_case &c : cases) {
@@ -400,21 +420,39 @@ TEST(MetrixOutputFiles, AWriteThatFailsIsFatalForEitherKind) {
     EXPECT_EQ(r.err, "! can't write vpl output file\n");
 }
 
-TEST(MetrixOutputFiles, ADirectoryRemovedBeforeTheCommitIsAFailedWrite) {
-    temp_tree dir;
-    fs::create_directories(dir.path("out"));
-    for (output_kind kind : {output_kind::tfm, output_kind::vpl}) {
-        child_result r = run_in_child([&] {
-            std::FILE *f = open_output(dir.path("out/x"), kind);
-            std::fputs("data", f);
-            check_output(f);
-            fs::remove_all(dir.path("out"));
-            commit_outputs();
-        });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, kind == output_kind::tfm ? "! can't write tfm output file\n"
-                                                  : "! can't write vpl output file\n");
-        fs::create_directories(dir.path("out"));
+// What happens to the output's place between its opening and the commit.
+struct spoiler {
+    const char *what;
+    bool on_win32;  // Windows removes no directory that holds a file still open
+    std::function<void(const temp_tree &)> spoil;
+};
+
+TEST(MetrixOutputFiles, APlaceSpoiledBeforeTheCommitIsAFailedWrite) {
+    const spoiler spoilers[] = {
+        {"the directory removed", false,
+         [](const temp_tree &dir) { fs::remove_all(dir.path("out")); }},
+        {"a directory in the file's place", true,
+         [](const temp_tree &dir) { fs::create_directory(dir.path("out/x")); }},
+    };
+    for (const spoiler &s : spoilers) {
+        if (test_support::on_win32 && !s.on_win32)
+            continue;
+        for (output_kind kind : {output_kind::tfm, output_kind::vpl}) {
+            temp_tree dir;
+            fs::create_directories(dir.path("out"));
+            child_result r = run_in_child([&] {
+                std::FILE *f = open_output(dir.path("out/x"), kind);
+                std::fputs("data", f);
+                check_output(f);
+                s.spoil(dir);
+                commit_outputs();
+            });
+            EXPECT_EQ(r.status, 1) << s.what;
+            EXPECT_EQ(r.err, kind == output_kind::tfm ? "! can't write tfm output file\n"
+                                                      : "! can't write vpl output file\n")
+                << s.what;
+            EXPECT_EQ(tree_of(dir), s.on_win32 ? (names{"out", "out/x"}) : names{}) << s.what;
+        }
     }
 }
 
@@ -436,6 +474,21 @@ TEST(MetrixOutputFiles, FatalErrorsRemoveTheTemporariesAndCommitsInstallThem) {
     EXPECT_EQ(dir.names(), (names{"a.tfm", "b.vpl"}));
     EXPECT_EQ(read_file(dir.path("a.tfm")), "x");
     EXPECT_EQ(read_file(dir.path("b.vpl")), "y");
+}
+
+// An interrupt ends the run while its outputs are still open: their temporaries go all the same.
+TEST(MetrixOutputFiles, AnInterruptRemovesTheTemporariesStillOpen) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        temp_tree dir;
+        child_result r = run_in_child([&] {
+            std::fputs("x", open_output(dir.path("a.tfm"), output_kind::tfm));
+            std::fputs("y", open_output(dir.path("b.vpl"), output_kind::vpl));
+            std::raise(signal_number);
+        });
+        // Dead of the signal: on Win32 the C runtime's default action gives status 3.
+        EXPECT_EQ(r.status, test_support::on_win32 ? 3 : 128 + signal_number) << signal_number;
+        EXPECT_EQ(dir.names(), names{}) << signal_number;
+    }
 }
 
 TEST(MetrixOutOfMemory, ExhaustedMemoryIsReportedInTheConvertersStyle) {

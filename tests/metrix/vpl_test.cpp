@@ -396,8 +396,8 @@ TEST(WholeProgram, SmallCapitalFontFromTheSampleAfm) {
     EXPECT_EQ(tfm->coding_scheme(), "AdobeStandardEncoding");
     EXPECT_EQ(tfm->widths[size_t(tfm->chars[65 - 32].width_index)], metrix::to_fix_word(722));
     std::string vpl = dir.read("sc.vpl");
-    std::string title = "(VTITLE Created by " + std::string(TROVE_TEST_BIN_DIR) +
-                        "/metrix metrix-out-sample -V sc)\n";
+    std::string title = "(VTITLE Created by " + test_support::built_program("metrix") +
+                        " metrix-out-sample -V sc)\n";
     EXPECT_EQ(vpl, title +
                        "(COMMENT Please edit that VTITLE if you edit this file)\n"
                        "(FAMILY TeX-metrisample-CSC)\n"

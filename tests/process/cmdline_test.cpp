@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files.h"
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LookForCmd : public testing::Test {
   protected:
-    LookForCmd() : path_(std::string("PATH"), first_ + "::" + second_ + ":") {
+    LookForCmd() : path_(std::string("PATH"), first_ + sep + sep + second_ + sep) {
         std::filesystem::create_directories(first_);
         std::filesystem::create_directories(second_);
     }
@@ -211,6 +212,22 @@ class LookForCmd : public testing::Test {
         return program;
     }
 
+    /// Writes a program called name into dir (name.exe on Win32); the path that the search
+    /// gives for it, which on Win32 is written with backslashes.
+    static std::string program_in(const std::string &dir, const std::string &name) {
+        std::string file = dir + "/" + process_helpers::program_file_name(name);
+        write_script(file, "");
+        return system_path(file);
+    }
+
+    static std::string system_path(std::string path) {
+        if (!test_support::on_posix) {
+            std::replace(path.begin(), path.end(), '/', '\\');
+        }
+        return path;
+    }
+
+    static constexpr char sep = process_helpers::path_separator;
     temp_tree root_;
     std::string first_ = root_.path("first");
     std::string second_ = root_.path("second");
@@ -218,21 +235,40 @@ class LookForCmd : public testing::Test {
 };
 
 TEST_F(LookForCmd, TakesTheFirstDirectoryOfPathThatHoldsTheProgram) {
-    write_script(second_ + "/tool", "");
-    EXPECT_EQ(look("tool"), second_ + "/tool");
-    write_script(first_ + "/tool", "");
-    EXPECT_EQ(look("  tool --arg x"), first_ + "/tool");
+    std::string second = program_in(second_, "tool");
+    EXPECT_EQ(look("tool"), second);
+    std::string first = program_in(first_, "tool");
+    EXPECT_EQ(look("  tool --arg x"), first);
 }
 
 TEST_F(LookForCmd, PassesOverFilesThatCannotRun) {
-    write_file(first_ + "/tool", "#!/bin/sh\n", 0644);
-    std::filesystem::create_directories(first_ + "/tool2");
-    write_script(second_ + "/tool", "");
-    write_script(second_ + "/tool2", "");
-    EXPECT_EQ(look("tool"), second_ + "/tool");
-    EXPECT_EQ(look("tool2"), second_ + "/tool2");
+    if (test_support::on_posix) {
+        write_file(first_ + "/tool", "#!/bin/sh\n", 0644);
+    }
+    std::filesystem::create_directories(first_ + "/" + process_helpers::program_file_name("tool2"));
+    std::string tool = program_in(second_, "tool");
+    std::string tool2 = program_in(second_, "tool2");
+    EXPECT_EQ(look("tool"), tool);
+    EXPECT_EQ(look("tool2"), tool2);
 }
 
+#ifdef _WIN32
+TEST_F(LookForCmd, SearchesTheCurrentDirectoryFirstAndAddsTheProgramExtensions) {
+    write_file(root_.path("tool.exe"), "");
+    write_file(first_ + "/tool.com", "");
+    scoped_cwd cwd(root_.root());
+    EXPECT_EQ(look("tool"), ".\\tool.exe");
+    write_file(second_ + "/both.cmd", "");
+    EXPECT_EQ(look("both"), system_path(second_ + "/both.cmd"));
+    write_file(second_ + "/both.bat", "");
+    EXPECT_EQ(look("both"), system_path(second_ + "/both.bat"));
+    // A name with a dot is tried as it stands only.
+    write_file(first_ + "/my.tool.exe", "");
+    EXPECT_EQ(look("my.tool"), std::nullopt);
+    write_file(second_ + "/my.tool", "");
+    EXPECT_EQ(look("my.tool"), system_path(second_ + "/my.tool"));
+}
+#else
 TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {
     write_script(root_.path("tool"), "");
     write_script(first_ + "/other.exe", "");
@@ -241,23 +277,24 @@ TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {
     EXPECT_EQ(look("other"), std::nullopt);
     EXPECT_EQ(look("other.exe"), first_ + "/other.exe");
 }
+#endif
 
 TEST_F(LookForCmd, UsesPathsOfTheirOwnAsTheyAre) {
     write_script(root_.path("tool"), "");
     write_script(first_ + "/tool", "");
-    EXPECT_EQ(look((root_.path("tool")).c_str()), root_.path("tool"));
+    EXPECT_EQ(look((root_.path("tool")).c_str()), system_path(root_.path("tool")));
     EXPECT_EQ(look((root_.path("missing")).c_str()), std::nullopt);
     scoped_cwd cwd(first_);
-    EXPECT_EQ(look("./tool"), "./tool");
-    EXPECT_EQ(look("../tool"), "../tool");
+    EXPECT_EQ(look("./tool"), system_path("./tool"));
+    EXPECT_EQ(look("../tool"), system_path("../tool"));
     EXPECT_EQ(look("./missing"), std::nullopt);
 }
 
 TEST_F(LookForCmd, TakesAQuotedNameWithBlanks) {
-    write_script(first_ + "/my tool", "");
-    write_script(first_ + "/my", "");
-    EXPECT_EQ(look("\"my tool\" arg"), first_ + "/my tool");
-    EXPECT_EQ(look("my tool"), first_ + "/my");
+    std::string spaced = program_in(first_, "my tool");
+    std::string cut = program_in(first_, "my");
+    EXPECT_EQ(look("\"my tool\" arg"), spaced);
+    EXPECT_EQ(look("my tool"), cut);
 }
 
 TEST_F(LookForCmd, FindsNothingWithoutPath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "child.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-using process_helpers::write_script;
+using process_helpers::read_text_file;
+using process_helpers::write_maker_script;
 using test_support::read_file;
 using test_support::run_result;
 using test_support::temp_tree;
@@ -31,11 +33,9 @@ class generation_tree : public testing::Environment {
         std::filesystem::create_directories(tree_.path("bin"));
         write_file(tree_.path("ls-R"), "% ls-R\n./made:\nplaceholder.tfm\n");
         write_file(made() + "/placeholder.tfm", "tfm");
-        write_script(
-            tree_.path("bin/gentfm"),
-            "made='" + made() + "'\nprintf tfm > \"$made/$1\"\nprintf '%s\\r\\n' \"$made/$1\"\n");
+        write_maker_script(tree_.path("bin"), "gentfm", made());
         std::string shm = "trove-generation-test-" + std::to_string(getpid());
-        std::string path = tree_.path("bin") + ":" + std::getenv("PATH");
+        std::string path = process_helpers::path_with(tree_.path("bin"));
         for (auto [name, value] : {std::pair{"TROVE_SHM_NAME", shm},
                                    {"PATH", path},
                                    {"TEXMFCNF", tree_.path("no-cnf")},
@@ -78,7 +78,7 @@ TEST(Generation, MakesAMissingFileThatMustExist) {
     EXPECT_EQ(result.err, "trove: Running gentfm  cmr10.tfm\n");
     EXPECT_EQ(result.out, tree->made() + "/cmr10.tfm\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(tree->made() + "/cmr10.tfm"), "tfm");
+    EXPECT_EQ(test_support::unix_line_ends(read_file(tree->made() + "/cmr10.tfm")), "tfm\n");
 }
 
 TEST(Generation, RunsNothingWhenTheFileNeedNotExist) {
@@ -106,7 +106,8 @@ TEST(Generation, LaterSearchesFindTheFileThroughTheDatabase) {
 
 struct name_case {
     std::string name;
-    std::string made;  // the name as the script received it
+    std::string made;         // the name as the script received it
+    bool interpreter_syntax;  // holds what cmd.exe reads as syntax: no batch file gets it
     friend void PrintTo(const name_case &c, std::ostream *os) {
         *os << testing::PrintToString(c.name);
     }
@@ -120,22 +121,44 @@ TEST_P(GenerationName, ReachesTheScriptWholeAndRunsNothingElse) {
     run_result result =
         trove_command({"find", "--must-exist", "--format", "tfm", "--", GetParam().name});
     std::string made = tree->made() + "/" + GetParam().made;
-    EXPECT_EQ(result.out, made + "\n");
-    EXPECT_EQ(read_file(made), "tfm");
     EXPECT_EQ(read_file(canary), "untouched");
+    if (!test_support::on_posix && GetParam().interpreter_syntax) {
+        // The batch file never starts, and the warning says why.
+        std::string batch = tree->root() + "/bin/gentfm.bat";
+        std::replace(batch.begin(), batch.end(), '/', '\\');
+        std::string warning = "warning: popen: `" + GetParam().made +
+                              "' holds one of & | < > ^ % \" ! that the command interpreter "
+                              "would read as syntax; " +
+                              batch + " is not started.\n";
+        EXPECT_NE(result.err.find("\n" + warning), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.status, 1);
+        return;
+    }
+    if (!test_support::on_posix && GetParam().made.find('\t') != std::string::npos) {
+        // No Win32 file name holds a tab: the script gets the name whole but makes nothing.
+        EXPECT_NE(result.err.find("\nwarning: trove: genpk output `" + made +
+                                  "' instead of a filename.\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.status, 1);
+        return;
+    }
+    EXPECT_EQ(result.out, made + "\n");
+    EXPECT_EQ(test_support::unix_line_ends(read_file(made)), "tfm\n");
     EXPECT_EQ(result.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GenerationName,
-    testing::Values(name_case{"with blanks.tfm", "with blanks.tfm"},
-                    name_case{"tab\tand  two.tfm", "tab\tand  two.tfm"},
-                    name_case{"\"dq\" 'sq' \\bs\\.tfm", "\"dq\" 'sq' \\bs\\.tfm"},
-                    name_case{"<in >out |pipe (grp.tfm", "<in >out |pipe (grp.tfm"},
-                    name_case{"x; rm canary; y.tfm", "x; rm canary; y.tfm"},
-                    name_case{"x && rm canary &.tfm", "x && rm canary &.tfm"},
-                    name_case{"$(rm canary).tfm", "#(rm canary).tfm"},
-                    name_case{"`rm canary`.tfm", "#rm canary#.tfm"}));
+    testing::Values(name_case{"with blanks.tfm", "with blanks.tfm", false},
+                    name_case{"tab\tand  two.tfm", "tab\tand  two.tfm", false},
+                    name_case{"\"dq\" 'sq' \\bs\\.tfm", "\"dq\" 'sq' \\bs\\.tfm", true},
+                    name_case{"<in >out |pipe (grp.tfm", "<in >out |pipe (grp.tfm", true},
+                    name_case{"x; rm canary; y.tfm", "x; rm canary; y.tfm", false},
+                    name_case{"x && rm canary &.tfm", "x && rm canary &.tfm", true},
+                    name_case{"$(rm canary).tfm", "#(rm canary).tfm", false},
+                    name_case{"`rm canary`.tfm", "#rm canary#.tfm", false}));
 
 TEST(Generation, NeverHandsOverANameThatReadsAsAnOption) {
     run_result result = trove_command({"find", "--must-exist", "--format", "tfm", "--", "-rf.tfm"});
@@ -150,14 +173,17 @@ TEST(Generation, NeverHandsOverANameThatReadsAsAnOption) {
 TEST(Generation, LogsTheCommandWhenTheScriptIsMissing) {
     temp_tree work;
     std::string path = std::getenv("PATH");
-    test_support::set_variable("PATH", "/usr/bin:/bin");
+    test_support::set_variable("PATH", work.root().c_str());
+    // Where the system's command interpreter runs a command whose program is missing
+    // (Win32), none is named, so that the start fails there too.
+    test_support::scoped_env interpreter("COMSPEC", std::nullopt);
     run_result result = run_trove({"find", "--must-exist", "gone.tfm"}, work.root());
     test_support::set_variable("PATH", path.c_str());
     EXPECT_EQ(result.err,
               "trove: Running gentfm  gone.tfm\ntrove: No such file or directory\n"
               "trove: Appending font creation commands to missfont.log.\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(work.path("missfont.log")), "gentfm  gone.tfm\n");
+    EXPECT_EQ(read_text_file(work.path("missfont.log")), "gentfm  gone.tfm\n");
 }
 
 }  // namespace

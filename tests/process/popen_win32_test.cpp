@@ -4,6 +4,7 @@
 // command hidden in the name ran).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,8 +79,10 @@ TEST_F(Win32Children, ABatchFileGetsAnOrdinaryNameAsOneArgument) {
 class BatchRefusal : public Win32Children, public testing::WithParamInterface<name_case> {};
 
 TEST_P(BatchRefusal, NeverStartsTheBatchFileAndSaysWhy) {
-    const std::string batch = path("echo-name.bat");
-    const std::string command = "\"" + batch + "\"";
+    const std::string command = "\"" + path("echo-name.bat") + "\"";
+    // The program's path as the search gives it, with the system's separators.
+    std::string batch = path("echo-name.bat");
+    std::replace(batch.begin(), batch.end(), '/', '\\');
     testing::internal::CaptureStderr();
     std::FILE *stream = trove::popen_with_argument(command.c_str(), GetParam().name, "r");
     const std::string err = testing::internal::GetCapturedStderr();

@@ -76,6 +76,11 @@ bool replaying();
 /// A program of the build (bin/NAME, with the platform's suffix for programs).
 std::string built_program(const std::string &name);
 
+/// The file name of a program of the build, as its messages name it: NAME.exe on Win32.
+inline std::string program_file_name(const std::string &name) {
+    return on_win32 ? name + ".exe" : name;
+}
+
 /// This running test program.
 std::string this_program();
 

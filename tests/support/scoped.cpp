@@ -1,6 +1,9 @@
 #include "scoped.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdlib>
 
@@ -8,8 +11,12 @@ namespace test_support {
 
 void set_variable(const std::string &name, const std::optional<std::string> &value) {
 #ifdef _WIN32
-    // An empty value removes a variable on Win32, so an empty one cannot be set.
+    // The C library's copy drops a variable set to the empty text; the environment block,
+    // which the library reads and children inherit, keeps it.
     _putenv_s(name.c_str(), value ? value->c_str() : "");
+    if (value) {
+        SetEnvironmentVariableA(name.c_str(), value->c_str());
+    }
 #else
     if (value) {
         setenv(name.c_str(), value->c_str(), 1);

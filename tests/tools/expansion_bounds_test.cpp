@@ -96,7 +96,12 @@ TEST_P(ExpansionBounds, StopBeyondThemAndNotBefore) {
     test_support::remove_blocks(block);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    // A fatal message begins with the program's file name.
+    std::string err = c.err;
+    if (err.starts_with(c.program + ":")) {
+        err.replace(0, c.program.size(), test_support::program_file_name(c.program));
+    }
+    EXPECT_EQ(result.err, err);
 }
 
 const std::string too_deep = ": Expansion nested more than 1000 deep.\n";

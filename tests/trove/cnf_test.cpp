@@ -10,6 +10,7 @@
 
 #include "case_name.h"
 #include "formats_child.h"
+#include "trove/expand.h"
 #include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
@@ -136,6 +137,31 @@ TEST(Cnf, OneDirectoryNamedTwiceIsReadOnce) {
         return 0;
     });
     EXPECT_EQ(result.out, "1\n");
+}
+
+// Every table lookup takes the lock of the shared block, a call into the kernel on Win32: a
+// value that names another many times over looks it up once in an expansion, and the next
+// expansion asks the table again.
+TEST(Cnf, AnExpansionLooksEachNameUpOnce) {
+    temp_tree tree;
+    tree.write("texmf.cnf", "V = x\nW = $V$V$V\n");
+    auto result = run_child({{"TEXMFCNF", tree.root()}}, [] {
+        trove::trv_initialize("cnf-test", "metrix");
+        trove::trv_cnf_value("V");  // the configuration and the databases loaded
+        trove::trv_debug = TRV_DEBUG_HASH;
+        const std::string first = trove::trv_expand_variables("$W$V");
+        const std::string second = trove::trv_expand_variables("$V");
+        trove::trv_debug = 0;
+        std::printf("%s %s\n", first.c_str(), second.c_str());
+        return 0;
+    });
+    EXPECT_EQ(result.out, "xxxx x\n");
+    const std::string v_looked_up =
+        "trvdebug:hash_lookup(V.metrix) => (nil)\ntrvdebug:hash_lookup(V) => x\n";
+    EXPECT_EQ(result.err,
+              "trvdebug:hash_lookup(W.metrix) => (nil)\n"
+              "trvdebug:hash_lookup(W) => $V$V$V\n" +
+                  v_looked_up + v_looked_up);
 }
 
 TEST(Cnf, PathVariablesResolveFromTheEnvironmentOnlyWhileLoading) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "skips.h"
 #include "trove/db_internal.h"
 
 namespace {
@@ -42,8 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                     match_case{"c:/t/fonts/afm/x/ptmr.afm", "c:/t//y", false},
                     match_case{"c:/t/fonts/afm/x/ptmr.afm", "c:/t//fonts/x", false},
                     match_case{"c:/t/fonts/afm/x/ptmr.afm", "c:/t//fonts//x", true},
-                    // Names compare exactly on this platform.
-                    match_case{"c:/t/fonts/afm/x/ptmr.afm", "C:/T/FONTS//", false},
+                    // Names compare exactly on POSIX, without regard to case on Win32.
+                    match_case{"c:/t/fonts/afm/x/ptmr.afm", "C:/T/FONTS//",
+                               !test_support::on_posix},
                     match_case{"/a/b.tfm", "/a/b.tfm/c", false},
                     match_case{"/texmf/fonts/tfm/cmr10.tfm", "/texmf/fonts/tfm/", true},
                     match_case{"/texmf/fonts/tfmx/cmr10.tfm", "/texmf/fonts/tfm", false},

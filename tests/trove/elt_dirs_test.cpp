@@ -12,6 +12,7 @@
 #include "fake_fs_fixture.h"
 #include "files.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/elt_dirs.h"
 #include "trove/messages.h"
 
@@ -192,8 +193,13 @@ TEST_F(SubtreeTest, ElementsAreExpandedOncePerProcessComparedExactly) {
     fake.fs.clear_probes();
     EXPECT_EQ(expand("/t//"), (strings{"/t/", "/t/a/", "/t/a/b/", "/t/c/"}));
     EXPECT_TRUE(fake.fs.probes().empty());
-    // Names differing in case are different directories here.
-    EXPECT_EQ(expand("/T//"), (strings{"/T/"}));
+    // Names differing in case are different directories on POSIX, the same one on Win32.
+    if (test_support::on_posix) {
+        EXPECT_EQ(expand("/T//"), (strings{"/T/"}));
+    } else {
+        EXPECT_EQ(expand("/T//"), (strings{"/t/", "/t/a/", "/t/a/b/", "/t/c/"}));
+        EXPECT_TRUE(fake.fs.probes().empty());
+    }
 }
 
 TEST_F(SubtreeTest, DriveLettersShareOneCacheEntry) {
@@ -234,8 +240,9 @@ TEST(DirListTest, AddDirectoryEndsNamesWithOneSeparator) {
     EXPECT_EQ(names_of(&list), (strings{"a/", "b/", "c\\", "d:"}));
 }
 
-/// A real tree: a/b, c, .hidden/x, a file f, a symbolic link l to a, a link c/toa to a from
-/// inside a directory without subdirectories, and a link a/b/up that leads back to the top.
+/// A real tree: a/b, c, .hidden/x, a file f, and where there are symbolic links, a link l to
+/// a, a link c/toa to a from inside a directory without subdirectories, and a link a/b/up
+/// that leads back to the top.
 class RealTreeTest : public EltDirsTest {
   protected:
     void SetUp() override {
@@ -243,6 +250,9 @@ class RealTreeTest : public EltDirsTest {
         std::filesystem::create_directories(dir.path("c"));
         std::filesystem::create_directories(dir.path(".hidden/x"));
         test_support::write_file(dir.path("f"), "");
+        if (!test_support::on_posix) {
+            return;
+        }
         std::filesystem::create_directory_symlink("a", dir.path("l"));
         std::filesystem::create_directory_symlink("../a", dir.path("c/toa"));
         std::filesystem::create_directory_symlink("../..", dir.path("a/b/up"));
@@ -256,6 +266,9 @@ class RealTreeTest : public EltDirsTest {
 };
 
 TEST_F(RealTreeTest, SubtreeFollowsLinksButNotBackToAnAncestor) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     const std::string top = dir.root() + "/";
     EXPECT_EQ(sorted_expansion(dir.root() + "//"),
               (strings{top, top + "a/", top + "a/b/", top + "c/", top + "c/toa/", top + "c/toa/b/",
@@ -266,9 +279,11 @@ TEST_F(RealTreeTest, RestPatternOverRealTree) {
     std::filesystem::create_directories(dir.path("c/fonts"));
     std::filesystem::create_directories(dir.path("a/b/fonts"));
     const std::string top = dir.root() + "/";
-    EXPECT_EQ(sorted_expansion(dir.root() + "//fonts"),
-              (strings{top + "a/b/fonts/", top + "c/fonts/", top + "c/toa/b/fonts/",
-                       top + "l/b/fonts/"}));
+    strings expected = {top + "a/b/fonts/", top + "c/fonts/"};
+    if (test_support::on_posix) {
+        expected.insert(expected.end(), {top + "c/toa/b/fonts/", top + "l/b/fonts/"});
+    }
+    EXPECT_EQ(sorted_expansion(dir.root() + "//fonts"), expected);
 }
 
 TEST_F(RealTreeTest, FileAndMissingElementsGiveEmptyLists) {

@@ -230,7 +230,14 @@ TEST_F(ExpandTest, AnExpansionStoppedByAFatalErrorLeavesNoTraceForTheNext) {
           {"E", std::string(4096, 'x')}},
          "$A"},
     };
-    const std::string long_text(700000, 'y');
+    // A Win32 environment value holds at most 32767 characters, so the long value is made
+    // of references; it is counted once for its parts and once whole.
+    const std::string part(20000, 'y');
+    std::string long_value, long_text;
+    for (int i = 0; i < 20; ++i) {
+        long_value += "$M";
+        long_text += part;
+    }
     for (const stopped_case &c : cases) {
         fatal_errors_throw fatal;
         {
@@ -240,7 +247,7 @@ TEST_F(ExpandTest, AnExpansionStoppedByAFatalErrorLeavesNoTraceForTheNext) {
                     << c.what;
             });
         }
-        case_env env({{"A", "$B"}, {"B", "b"}, {"L", long_text}});
+        case_env env({{"A", "$B"}, {"B", "b"}, {"L", long_value}, {"M", part}});
         std::string result;
         EXPECT_EQ(stderr_of([&] { result = trove::trv_expand_variables("$A"); }), "") << c.what;
         EXPECT_EQ(result, "b") << c.what;

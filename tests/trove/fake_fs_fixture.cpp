@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scoped.h"
 #include "trove/elt_dirs.h"
 #include "trove/hash.h"
 #include "trove/init.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
-#include "scoped.h"
 
 namespace trove_search_fake {
 namespace {
@@ -219,7 +219,7 @@ test_support::run_result run_child_test(
         options.env.push_back(name + "=" + value);
     }
     auto outcome = test_support::run_program(
-        "/proc/self/exe", {"--gtest_filter=" + test_name, "--gtest_brief=1"}, options);
+        test_support::this_program(), {"--gtest_filter=" + test_name, "--gtest_brief=1"}, options);
     test_support::remove_blocks(block);
     return outcome;
 }

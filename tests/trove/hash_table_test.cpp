@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "files.h"
 #include "platform/shared_block.h"
 #include "scoped.h"
+#include "skips.h"
 #include "trove/hash.h"
 #include "trove/messages.h"
 
@@ -362,8 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, HashGrowth,
                          [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(HashTables, ARequestBeyondEveryGrowthStops) {
+    // The simple regular expressions of Win32's GoogleTest have no brackets.
     EXPECT_DEATH(hash_memory_alloc(0xfffff000u),
-                 "^Memory exhausted: base = [0-9a-f]+, first_free_address = fffff114, size = "
+                 "^Memory exhausted: base = \\w+, first_free_address = fffff114, size = "
                  "800000\nwin32hash: assertion failed: \\(unsigned "
                  "long\\)hash_bloc->first_free_address < \\(unsigned "
                  "long\\)hash_bloc->memory_size\n$");
@@ -401,11 +404,15 @@ TEST_F(HashTables, CleanupReportsAFileItCannotDeleteAndGoesOn) {
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
+    // A file of the kernel on POSIX; on Win32 a read-only file, which DeleteFile refuses.
+    const test_support::temp_tree dir;
+    const std::string kept = test_support::on_posix ? "/proc/version" : dir.write("kept", "", 0444);
+    const int refused = test_support::on_posix ? EPERM : 5;  // ERROR_ACCESS_DENIED
     hash_table table = hash_create(1, TRV_HASH_URL_FILES);
-    hash_insert(table, "http://127.0.0.1/kernel", "/proc/version");
+    hash_insert(table, "http://127.0.0.1/kernel", kept);
     hash_insert(table, "http://127.0.0.1/ours", path);
     EXPECT_EQ(captured_stderr([] { hash_memory_cleanup(); }),
-              "test: can't delete file /proc/version (error 1)\n");
+              "test: can't delete file " + kept + " (error " + std::to_string(refused) + ")\n");
     EXPECT_EQ(access(path, F_OK), -1);
 }
 

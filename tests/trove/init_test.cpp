@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@ using runtime_fixture::exact;
 using test_support::read_file;
 using test_support::scoped_env;
 using test_support::temp_tree;
+using test_support::unix_line_ends;
 using test_support::write_file;
 
 using env_change = std::pair<std::string, std::optional<std::string>>;
@@ -157,7 +159,8 @@ TEST_F(Xputenv, ValueChangedBehindItsBackIsSetAgain) {
 TEST_F(Xputenv, ChildProcessesInheritTheValue) {
     temp_tree dir;
     trv_xputenv("TRV_RT_VAR", "inherited value");
-    const run_result r = run_program("/bin/sh", {"sh", "-c", "printf %s \"$TRV_RT_VAR\""}, {}, dir);
+    const std::string tool = test_support::built_program("trove-test-tool");
+    const run_result r = run_program(tool, {tool, "env", "TRV_RT_VAR"}, {}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "inherited value");
 }
@@ -344,7 +347,7 @@ class EnvDefaults : public testing::Test {
 TEST_F(EnvDefaults, UnsetVariablesGetDefaults) {
     trv_set_env_defaults();
     EXPECT_EQ(platform::get_env("HOME"), "d:/tex");
-    EXPECT_EQ(platform::get_env("SHELL"), "/bin/sh");
+    EXPECT_EQ(platform::get_env("SHELL"), test_support::on_posix ? "/bin/sh" : "cmd");
     EXPECT_EQ(platform::get_env("TEMP"), "/old-temp");
     EXPECT_EQ(platform::get_env("TMP"), "/old-tmp");
 }
@@ -386,15 +389,17 @@ TEST_P(RedirectToFile, LaterMessagesLandInTheFile) {
     if (c.append) {
         test_support::set_variable("TROVE_DEBUG_APPEND", c.append->c_str());
     }
-    EXPECT_EXIT(
-        {
-            trv_redirect_debug_output();
-            trv_warning("one");
-            std::fprintf(stderr, "APPEND=%s\n", std::getenv("TROVE_DEBUG_APPEND"));
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), exact(""));
-    EXPECT_EQ(read_file(log), c.expected);
+    const run_result r = test_support::run_in_child([] {
+        trv_redirect_debug_output();
+        trv_warning("one");
+        const auto append = platform::get_env("TROVE_DEBUG_APPEND");
+        std::fprintf(stderr, "APPEND=%s\n", append.value_or("(unset)").c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // The file is written in text mode, with the platform's line ends.
+    EXPECT_EQ(unix_line_ends(read_file(log)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,35 +413,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Redirect, ChildProcessesAppendToTheFileTheParentTruncated) {
     write_file(log, "stale text from an earlier run\n");
     const std::string self = this_program();
-    EXPECT_EXIT(
-        {
-            trv_redirect_debug_output();
-            std::fputs("parent\n", stderr);
-            const run_result r = run_program(self, {self, "--gtest_filter=RuntimeChild.Run"},
-                                             {{"TROVE_RUNTIME_CHILD", "redirect"}}, dir);
-            std::exit(r.status);
-        },
-        testing::ExitedWithCode(0), exact(""));
-    EXPECT_EQ(read_file(log), "parent\nchild\n");
+    const run_result r = test_support::run_in_child([&] {
+        trv_redirect_debug_output();
+        std::fputs("parent\n", stderr);
+        return run_program(self, {self, "--gtest_filter=RuntimeChild.Run"},
+                           {{"TROVE_RUNTIME_CHILD", "redirect"}}, dir)
+            .status;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(unix_line_ends(read_file(log)), "parent\nchild\n");
 }
 
 class RedirectToConsole : public Redirect, public testing::WithParamInterface<std::string> {};
 
 TEST_P(RedirectToConsole, StandardErrorJoinsStandardOutput) {
     test_support::set_variable("TROVE_DEBUG_OUTPUT", GetParam().c_str());
-    const std::string captured = dir.path("stdout");
-    EXPECT_EXIT(
-        {
-            ::dup2(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-            trv_redirect_debug_output();
-            trv_warning("to the console");
-            std::printf("converter output, APPEND %s\n",
-                        std::getenv("TROVE_DEBUG_APPEND") ? "set" : "unset");
-            std::fflush(stdout);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), exact(""));
-    EXPECT_EQ(read_file(captured), "warning: to the console.\nconverter output, APPEND unset\n");
+    const run_result r = test_support::run_in_child([] {
+        trv_redirect_debug_output();
+        trv_warning("to the console");
+        std::printf("converter output, APPEND %s\n",
+                    platform::get_env("TROVE_DEBUG_APPEND") ? "set" : "unset");
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "warning: to the console.\nconverter output, APPEND unset\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:", "Con", "con:"));
@@ -444,15 +446,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedirectToConsole, testing::Values("con", "CON:"
 TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
     const std::string bad = dir.path("missing/debug.log");
     test_support::set_variable("TROVE_DEBUG_OUTPUT", bad.c_str());
-    EXPECT_EXIT(
-        {
-            trv_redirect_debug_output();
-            std::fputs("still here\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0),
-        exact("warning: Can't open " + bad + " for stderr redirection!\n" + bad +
-              ": No such file or directory\nstill here\n"));
+    const run_result r = test_support::run_in_child([] {
+        trv_redirect_debug_output();
+        std::fputs("still here\n", stderr);
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "warning: Can't open " + bad + " for stderr redirection!\n" + bad +
+                         ": No such file or directory\nstill here\n");
 }
 
 #ifndef _WIN32
@@ -552,13 +553,23 @@ struct located_case {
     std::string invocation, program_name;
 };
 
+/// The directory as the library names it: its real path, '/' between the components, and on
+/// Win32 the drive letter in lower case.
+std::filesystem::path on_disk(const std::string &dir) {
+    std::string real = std::filesystem::canonical(dir).generic_string();
+    if (real.size() > 1 && real[1] == ':') {
+        real[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(real[0])));
+    }
+    return real;
+}
+
 // Installs a copy of this test program as <tree>/tex/bin/<name> and starts it by that bare
 // name through PATH, as a shell would.
 class StartedFromPath : public testing::TestWithParam<located_case> {
   protected:
     run_result start(const std::string &name, const std::string &bin_dir, const char *program) {
         std::vector<env_change> env = {
-            {"PATH", bin_dir + ":/usr/bin:/bin"},
+            {"PATH", test_support::on_posix ? bin_dir + ":/usr/bin:/bin" : bin_dir},
             {"TROVE_RUNTIME_CHILD", "init"},
             {"TROVE_RUNTIME_ARGV0", name},
             {"TROVE_RUNTIME_PROGRAM", program ? std::optional<std::string>(program) : std::nullopt},
@@ -578,9 +589,10 @@ class StartedFromPath : public testing::TestWithParam<located_case> {
     }
     std::string expected_report(const std::string &bin, const std::string &invocation,
                                 const std::string &program) {
-        const std::filesystem::path loc = std::filesystem::canonical(bin);
-        return "SELFAUTOLOC=" + loc.string() + "\nSELFAUTODIR=" + loc.parent_path().string() +
-               "\nSELFAUTOPARENT=" + loc.parent_path().parent_path().string() +
+        const std::filesystem::path loc = on_disk(bin);
+        return "SELFAUTOLOC=" + loc.generic_string() +
+               "\nSELFAUTODIR=" + loc.parent_path().generic_string() +
+               "\nSELFAUTOPARENT=" + loc.parent_path().parent_path().generic_string() +
                "\ninvocation=" + invocation + "\nprogram=" + program + "\n";
     }
     temp_tree dir;
@@ -595,11 +607,14 @@ TEST_P(StartedFromPath, PublishesTheDirectoriesAndNames) {
     EXPECT_EQ(read_file(dir.path("result")), expected_report(bin, c.invocation, c.program_name));
 }
 
+// A Win32 program is a file whose name ends in .exe.
+const std::string stored = test_support::on_posix ? "metrix" : "metrix.exe";
+
 INSTANTIATE_TEST_SUITE_P(Cases, StartedFromPath,
-                         testing::Values(located_case{"metrix", "metrix", "metrix", "metrix"},
+                         testing::Values(located_case{stored, "metrix", stored, "metrix"},
                                          located_case{"METRIX.EXE", nullptr, "METRIX.EXE",
                                                       "METRIX"},
-                                         located_case{"metrix", nullptr, "metrix", "metrix"}));
+                                         located_case{stored, nullptr, stored, "metrix"}));
 
 TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
     if (!test_support::on_posix) {

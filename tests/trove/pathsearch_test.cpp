@@ -217,7 +217,8 @@ TEST_F(SearchLogTest, FoundAbsoluteFilesAreLoggedAfterTheFirstSearch) {
     trove::trv_search_all(".;/a", "x");
     trove::trv_search_first("/a", "missing", false);
     trove::trv_reset_search_state();
-    const std::string logged = test_support::read_file(log);
+    // A text file, with the platform's line ends.
+    const std::string logged = test_support::unix_line_ends(test_support::read_file(log));
     EXPECT_TRUE(std::regex_match(logged, std::regex("[0-9]+ /a/x\n"))) << logged;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../process/process_helpers.h"
 #include "case_name.h"
 #include "fake_fs_fixture.h"
 #include "formats_child.h"
@@ -514,15 +515,10 @@ TEST(FindFile, TriesFontAliasesForFontFormatsOnly) {
 
 TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
     temp_tree tree;
-    std::string script = tree.write("bin/gentfm",
-                                    "#!/bin/sh\n"
-                                    ": >\"$OUT/$1.tfm\"\n"
-                                    "echo \"$OUT/$1.tfm\"\n");
-    chmod(script.c_str(), 0755);
     std::string out = tree.mkdir("made");
+    process_helpers::write_maker_script(tree.mkdir("bin"), "gentfm", out, ".tfm");
     environment env{{"GENTFM", "1"},
                     {"PATH", tree.path("bin")},
-                    {"OUT", out},
                     {"MISSFONT_LOG", "0"},
                     {"TFMFONTS", tree.path("fonts")}};
     auto result = in_library(tree, env, [] {

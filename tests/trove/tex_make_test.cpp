@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "../process/process_helpers.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
+using process_helpers::read_text_file;
 using process_helpers::write_script;
+using process_helpers::write_tool_script;
 using std::filesystem::exists;
 using test_support::read_file;
 using test_support::scoped_cwd;
@@ -163,7 +166,7 @@ const testing::Environment *const library = testing::AddGlobalTestEnvironment(
 class Generation : public testing::Test {
   protected:
     Generation()
-        : path_("PATH", bin_ + ":" + std::getenv("PATH")),
+        : path_("PATH", process_helpers::path_with(bin_)),
           log_("MISSFONT_LOG", std::nullopt),
           output_("TEXMFOUTPUT", std::nullopt) {
         std::filesystem::create_directories(bin_);
@@ -180,10 +183,23 @@ class Generation : public testing::Test {
         trove::trv_format_table[TRV_FMT_TFM] = saved_;
     }
 
-    /// A gentfm that keeps its arguments in args_ and then prints answer.
+    /// A gentfm program that prints answer and keeps its arguments in args_.
     void script_printing(const std::string &answer) {
-        write_script(bin_ + "/gentfm", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                           args_ + "'\nprintf '%s' '" + answer + "'\n");
+        write_tool_script(bin_, "gentfm", {"out", answer, "record", args_});
+    }
+
+    /// A gentfm of the system's own kind (a shell script, a batch file on Win32) that keeps
+    /// its arguments in args_ and prints nothing.
+    void system_script() {
+        if (test_support::on_posix) {
+            write_script(bin_ + "/gentfm",
+                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + args_ + "'\n");
+        } else {
+            // The test tool splits again, by the C runtime's rules, what cmd.exe hands over.
+            std::string tool = test_support::built_program("trove-test-tool");
+            std::replace(tool.begin(), tool.end(), '/', '\\');
+            write_file(bin_ + "/gentfm.bat", "@\"" + tool + "\" record \"" + args_ + "\" %*\r\n");
+        }
     }
 
     /// The arguments the script received.
@@ -200,7 +216,7 @@ class Generation : public testing::Test {
     }
 
     std::string logged() {
-        return exists(work_ + "/missfont.log") ? read_file(work_ + "/missfont.log") : "";
+        return exists(work_ + "/missfont.log") ? read_text_file(work_ + "/missfont.log") : "";
     }
 
     temp_tree root_;
@@ -275,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Generation, RejectsAnAnswerCutByANullByte) {
     std::string file = made_ + "/cmr10.tfm";
     write_file(file, "tfm");
-    write_script(bin_ + "/gentfm", "printf '%s\\0%s\\n' '" + file + "' junk\n");
+    write_tool_script(bin_, "gentfm", {"words", file, "junk\n"});
     std::string err;
     EXPECT_EQ(generate("cmr10.tfm", err), std::nullopt);
     EXPECT_EQ(err, "trove: Running gentfm  cmr10.tfm\nwarning: trove: genpk output `" + file +
@@ -284,6 +300,9 @@ TEST_F(Generation, RejectsAnAnswerCutByANullByte) {
 }
 
 TEST_F(Generation, LogsAScriptThatIsMissing) {
+    // Where the system's command interpreter runs a command whose program is missing (Win32),
+    // none is named here, so that the start fails there too.
+    scoped_env interpreter("COMSPEC", std::nullopt);
     std::string err;
     EXPECT_EQ(generate("cmr10.tfm", err), std::nullopt);
     EXPECT_EQ(err,
@@ -291,6 +310,20 @@ TEST_F(Generation, LogsAScriptThatIsMissing) {
               "trove: Appending font creation commands to missfont.log.\n");
     EXPECT_EQ(logged(), "gentfm  cmr10.tfm\n");
 }
+
+#ifdef _WIN32
+TEST_F(Generation, HandsAMissingScriptToTheCommandInterpreter) {
+    // COMSPEC /c with the command: cmd.exe finds no gentfm either and says so in its own words.
+    std::string err;
+    EXPECT_EQ(generate("cmr10.tfm", err), std::nullopt);
+    std::string running = "trove: Running gentfm  cmr10.tfm\n";
+    std::string appending = "trove: Appending font creation commands to missfont.log.\n";
+    ASSERT_GT(err.size(), running.size() + appending.size()) << err;
+    EXPECT_EQ(err.substr(0, running.size()), running);
+    EXPECT_EQ(err.substr(err.size() - appending.size()), appending);
+    EXPECT_EQ(logged(), "gentfm  cmr10.tfm\n");
+}
+#endif
 
 TEST_F(Generation, AnnouncesTheLogOnceAndAppendsToIt) {
     write_file(work_ + "/missfont.log", "earlier\n");
@@ -361,42 +394,71 @@ TEST_F(Generation, GivesTheScriptTheArgumentsOfTheBitmapFormat) {
 
 struct name_case {
     std::string name;
-    std::string arrives;  // after back quotes and "$(" became '#'
+    std::string arrives;      // after back quotes and "$(" became '#'
+    bool interpreter_syntax;  // holds what cmd.exe reads as syntax: no batch file gets it
     friend void PrintTo(const name_case &c, std::ostream *os) {
         *os << testing::PrintToString(c.name);
     }
 };
 
-class GenerationName : public Generation, public testing::WithParamInterface<name_case> {};
+class GenerationName : public Generation, public testing::WithParamInterface<name_case> {
+  protected:
+    /// The name of the case, $MADE standing for the canary file.
+    std::string name() const { return replace_made(GetParam().name, canary_); }
+
+    std::string canary_ = root_.path("canary");
+};
 
 TEST_P(GenerationName, ReachesTheScriptAsOneArgument) {
-    std::string canary = root_.path("canary");
-    write_file(canary, "untouched");
+    write_file(canary_, "untouched");
     script_printing("");
-    std::string name = replace_made(GetParam().name, canary);
     std::string err;
-    EXPECT_EQ(generate(name, err), std::nullopt);
-    EXPECT_EQ(arguments(), std::vector<std::string>{replace_made(GetParam().arrives, canary)});
-    EXPECT_EQ(read_file(canary), "untouched");
+    EXPECT_EQ(generate(name(), err), std::nullopt);
+    EXPECT_EQ(arguments(), std::vector<std::string>{replace_made(GetParam().arrives, canary_)});
+    EXPECT_EQ(read_file(canary_), "untouched");
+}
+
+TEST_P(GenerationName, ReachesAScriptOfTheSystemsKindWholeOrNotAtAll) {
+    write_file(canary_, "untouched");
+    system_script();
+    std::string err;
+    EXPECT_EQ(generate(name(), err), std::nullopt);
+    EXPECT_EQ(read_file(canary_), "untouched");
+    if (test_support::on_posix || !GetParam().interpreter_syntax) {
+        EXPECT_EQ(arguments(), std::vector<std::string>{replace_made(GetParam().arrives, canary_)});
+        return;
+    }
+    // The batch file never starts, and the warning says why.
+    EXPECT_FALSE(exists(args_));
+    std::string running = "trove: Running gentfm  " + replace_made(GetParam().arrives, canary_);
+    std::string batch = bin_ + "/gentfm.bat";
+    std::replace(batch.begin(), batch.end(), '/', '\\');
+    std::string warning = "warning: popen: `" + replace_made(GetParam().arrives, canary_) +
+                          "' holds one of & | < > ^ % \" ! that the command interpreter would "
+                          "read as syntax; " +
+                          batch + " is not started.\n";
+    EXPECT_EQ(err.substr(0, running.size() + 1 + warning.size()), running + "\n" + warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GenerationName,
-    testing::Values(name_case{"a b.tfm", "a b.tfm"}, name_case{"tab\there.tfm", "tab\there.tfm"},
-                    name_case{"  blanks around .tfm ", "  blanks around .tfm "},
-                    name_case{"quo\"te's.tfm", "quo\"te's.tfm"},
-                    name_case{"'single'\"double\".tfm", "'single'\"double\".tfm"},
-                    name_case{"back\\slash\\\".tfm\\", "back\\slash\\\".tfm\\"},
-                    name_case{"<in >out >>app |pipe (group).tfm",
-                              "<in >out >>app |pipe (group).tfm"},
-                    name_case{"(starts-with-paren.tfm", "(starts-with-paren.tfm"},
-                    name_case{"x; rm $MADE; y.tfm", "x; rm $MADE; y.tfm"},
-                    name_case{"x & rm $MADE &.tfm", "x & rm $MADE &.tfm"},
-                    name_case{"x | rm $MADE.tfm", "x | rm $MADE.tfm"},
-                    name_case{"$(rm $MADE).tfm", "#(rm $MADE).tfm"},
-                    name_case{"`rm $MADE`.tfm", "#rm $MADE#.tfm"},
-                    name_case{"$HOME ${PATH} $.tfm", "$HOME ${PATH} $.tfm"},
-                    name_case{"line\nbreak.tfm", "line\nbreak.tfm"}, name_case{"", ""}));
+    testing::Values(
+        name_case{"a b.tfm", "a b.tfm", false}, name_case{"tab\there.tfm", "tab\there.tfm", false},
+        name_case{"  blanks around .tfm ", "  blanks around .tfm ", false},
+        name_case{"quo\"te's.tfm", "quo\"te's.tfm", true},
+        name_case{"'single'\"double\".tfm", "'single'\"double\".tfm", true},
+        name_case{"back\\slash\\\".tfm\\", "back\\slash\\\".tfm\\", true},
+        name_case{"<in >out >>app |pipe (group).tfm", "<in >out >>app |pipe (group).tfm", true},
+        name_case{"(starts-with-paren.tfm", "(starts-with-paren.tfm", false},
+        name_case{"x; rm $MADE; y.tfm", "x; rm $MADE; y.tfm", false},
+        name_case{"x & rm $MADE &.tfm", "x & rm $MADE &.tfm", true},
+        name_case{"x | rm $MADE.tfm", "x | rm $MADE.tfm", true},
+        name_case{"x ^& rm $MADE.tfm", "x ^& rm $MADE.tfm", true},
+        name_case{"%COMSPEC% /c rm $MADE !x!.tfm", "%COMSPEC% /c rm $MADE !x!.tfm", true},
+        name_case{"$(rm $MADE).tfm", "#(rm $MADE).tfm", false},
+        name_case{"`rm $MADE`.tfm", "#rm $MADE#.tfm", false},
+        name_case{"$HOME ${PATH} $.tfm", "$HOME ${PATH} $.tfm", false},
+        name_case{"line\nbreak.tfm", "line\nbreak.tfm", true}, name_case{"", "", false}));
 
 TEST_F(Generation, RewritesSubstitutionsInTheMessageAndTheLog) {
     script_printing("");
@@ -410,7 +472,7 @@ TEST_F(Generation, RewritesSubstitutionsInTheMessageAndTheLog) {
 
 TEST_F(Generation, RunsNothingForANameThatReadsAsAnOption) {
     std::string ran = root_.path("ran");
-    write_script(bin_ + "/gentfm", "touch '" + ran + "'\n");
+    write_tool_script(bin_, "gentfm", {"record", ran});
     std::string err;
     EXPECT_EQ(generate("-rf.tfm", err), std::nullopt);
     EXPECT_EQ(err,
@@ -462,7 +524,7 @@ TEST_P(MissingFontLog, IsNamedByMissfontLog) {
         EXPECT_FALSE(exists(root_.path("missfont.log")));
     } else {
         EXPECT_EQ(err, "trove: Appending font creation commands to " + GetParam().file + ".\n");
-        EXPECT_EQ(read_file(work_ + "/" + GetParam().file), "gentfm  x.tfm\n");
+        EXPECT_EQ(read_text_file(work_ + "/" + GetParam().file), "gentfm  x.tfm\n");
     }
 }
 
@@ -483,7 +545,7 @@ TEST_F(Generation, LogsUnderTexmfoutputWhenTheCurrentDirectoryFails) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "trove: Appending font creation commands to " + root_.path("output/sub/fonts.todo") +
                   ".\n");
-    EXPECT_EQ(read_file(root_.path("output/sub/fonts.todo")), "genpk a\ngentfm b\n");
+    EXPECT_EQ(read_text_file(root_.path("output/sub/fonts.todo")), "genpk a\ngentfm b\n");
 }
 
 TEST_F(Generation, LosesTheCommandWhenNoLogOpensAndTriesAgainLater) {
@@ -496,7 +558,7 @@ TEST_F(Generation, LosesTheCommandWhenNoLogOpensAndTriesAgainLater) {
     trove::trv_log_missing_font(TRV_FMT_TFM, "gentfm kept");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "trove: Appending font creation commands to sub/fonts.todo.\n");
-    EXPECT_EQ(read_file(work_ + "/sub/fonts.todo"), "gentfm kept\n");
+    EXPECT_EQ(read_text_file(work_ + "/sub/fonts.todo"), "gentfm kept\n");
 }
 
 struct format_case {

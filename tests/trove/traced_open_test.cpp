@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child.h"
+#include "failing_writes.h"
 #include "files.h"
 #include "scoped.h"
 #include "sockets.h"
@@ -78,11 +79,12 @@ TEST_F(TracedOpen, FailedOpenTracesAZeroIdentity) {
 }
 
 TEST_F(TracedOpen, FailedCloseTracesItsResult) {
-    std::FILE *f = trv_traced_fopen("/dev/full", "w");
+    std::FILE *f = trv_traced_fopen(failing_writes::target(dir.root()).c_str(), "w");
     ASSERT_NE(f, nullptr);
     const std::string id = identity(f);
     // Capturing flushes every stream, so the doomed write must come after it.
     testing::internal::CaptureStderr();
+    failing_writes::doom(f);
     std::fputs("pending", f);
     EXPECT_EQ(trv_traced_fclose(f), EOF);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "trvdebug:fclose(" + id + ") => -1\n");
@@ -108,7 +110,8 @@ TEST_F(TracedOpen, AppendModeReachesTheFile) {
     ASSERT_NE(f, nullptr);
     std::fputs("two\n", f);
     EXPECT_EQ(trv_traced_fclose(f), 0);
-    EXPECT_EQ(test_support::read_file(name), "one\ntwo\n");
+    // Opened in text mode: the platform's line ends.
+    EXPECT_EQ(test_support::unix_line_ends(test_support::read_file(name)), "one\ntwo\n");
 }
 
 struct url_case {

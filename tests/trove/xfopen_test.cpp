@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+#include "failing_writes.h"
 #include "files.h"
 #include "runtime_fixture.h"
 #include "scoped.h"
@@ -95,18 +97,24 @@ TEST_F(XfopenTest, OpensAndClosesAnExistingFile) {
 
 TEST_F(XfopenTest, MissingFileEndsTheProgramWithTheSystemsText) {
     const std::string name = dir.path("absent.cnf");
-    EXPECT_EXIT(xfopen(name.c_str(), "r"), testing::ExitedWithCode(1),
-                exact("metrix: " + name + ": No such file or directory\n"));
+    const test_support::run_result r = test_support::run_in_child([&] {
+        xfopen(name.c_str(), "r");
+        return 0;
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "metrix: " + name + ": No such file or directory\n");
 }
 
 TEST_F(XfopenTest, FailedCloseEndsTheProgramWithTheGivenName) {
-    EXPECT_EXIT(
-        {
-            std::FILE *f = xfopen("/dev/full", "w");
-            std::fputs("pending", f);
-            xfclose(f, "the-log");
-        },
-        testing::ExitedWithCode(1), exact("metrix: the-log: No space left on device\n"));
+    const test_support::run_result r = test_support::run_in_child([&] {
+        std::FILE *f = xfopen(failing_writes::target(dir.root()).c_str(), "w");
+        failing_writes::doom(f);
+        std::fputs("pending", f);
+        xfclose(f, "the-log");
+        return 0;
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("metrix: the-log: ") + failing_writes::system_text + "\n");
 }
 
 TEST(XfopenDeathTest, RequiredArgumentsAreChecked) {
