@@ -57,12 +57,16 @@ void read_font_file(std::FILE *stream, std::string_view name) {
     trv_traced_fclose(stream);
     if (failed)
         conv_error("! can't read font file " + std::string(name));
-    font_file_result result = read_font_bytes(bytes, name);
+    // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
+    // range must then stop the conversion at once, as it stops that of the AFM.
+    bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
+    font_file_result result =
+        deferred ? read_font_deferring_boxes(std::move(bytes), name) : read_font_bytes(bytes, name);
     if (!result.metrics)
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
         conv_error(warning);
-    install_metrics(*result.metrics);
+    install_metrics(*result.metrics, std::move(result.boxes));
 }
 
 }  // namespace metrix

@@ -10,4 +10,8 @@ font_file_result read_font_bytes(std::span<const uint8_t>, std::string_view name
     return result;
 }
 
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+    return read_font_bytes(bytes, name);
+}
+
 }  // namespace metrix

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "metrix/font_file.h"
 #include "metrix/gpos_kern.h"
@@ -31,12 +32,18 @@ struct face_closer {
 using library_handle = std::unique_ptr<FT_LibraryRec_, library_closer>;
 using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
 
-// The font being read: FreeType's face and what the steps share.
-struct font_reader {
+// The font being read: FreeType's face and what the steps share. Read with its boxes
+// deferred, it keeps the face and the font's bytes to answer for them.
+class font_reader final : public deferred_boxes {
+  public:
+    std::vector<uint8_t> bytes;  // the font's, when the reader keeps them
+    library_handle library;
+    face_handle face_owner;  // after the library, which outlives it
     FT_Face face = nullptr;
     std::string name;  // as typed
     size_t glyph_count = 0;
     int units_per_em = 1000;
+    bool deferring = false;           // boxes are read when asked for
     std::vector<uint32_t> unicode;    // a glyph's lowest Unicode code point, 0 for none
     std::vector<std::string> names;   // every glyph's AFM name
     std::vector<bool> listed;         // whether a glyph has a C line (all but .notdef)
@@ -45,6 +52,10 @@ struct font_reader {
     std::vector<std::string> warnings;
 
     int units(long value) const { return afm_units(value, units_per_em); }
+    afm_box box(size_t entry, std::string &warning) override;
+
+  private:
+    std::unordered_map<size_t, afm_box> read_boxes_;  // by C line: few of them are asked for
 };
 
 std::vector<uint8_t> sfnt_table(FT_Face face, FT_ULong tag) {
@@ -174,44 +185,34 @@ std::vector<int> own_encoding(font_reader &r) {
     return codes;
 }
 
-void read_glyph(font_reader &r, size_t g, afm_glyph &out, size_t &unreadable) {
-    auto index = static_cast<FT_UInt>(g);
+// The exact box of a glyph's outline in AFM units (empty without one), none when FreeType
+// cannot load it.
+std::optional<afm_box> outline_box(const font_reader &r, size_t glyph) {
     constexpr FT_Int32 flags =
         FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
-    if (ft->load_glyph(r.face, index, flags) != 0) {
-        FT_Fixed advance = 0;
-        ft->get_advance(r.face, index, FT_LOAD_NO_SCALE, &advance);
-        out.width = r.units(advance);
-        ++unreadable;
-        return;
-    }
+    if (ft->load_glyph(r.face, static_cast<FT_UInt>(glyph), flags) != 0)
+        return {};
     FT_GlyphSlot slot = r.face->glyph;
-    out.width = r.units(slot->metrics.horiAdvance);
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
-        return;
+        return afm_box{};
     FT_BBox box;
     ft->outline_get_bbox(&slot->outline, &box);
-    out.llx = r.units(box.xMin);
-    out.lly = r.units(box.yMin);
-    out.urx = r.units(box.xMax);
-    out.ury = r.units(box.yMax);
+    return afm_box{r.units(box.xMin), r.units(box.yMin), r.units(box.xMax), r.units(box.yMax)};
 }
 
-void read_glyphs(font_reader &r) {
-    std::vector<int> codes = own_encoding(r);
-    r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
+// Every C line's box, read at once; the glyphs whose outlines cannot be read in one warning.
+void read_boxes(font_reader &r) {
     size_t unreadable = 0;
-    r.metrics.glyphs.reserve(r.glyph_count);
-    r.glyph_of_entry.reserve(r.glyph_count);
-    for (size_t g = 0; g < r.glyph_count; ++g) {
-        if (!r.listed[g])
-            continue;
-        afm_glyph glyph;
-        glyph.name = r.names[g];
-        glyph.code = codes.empty() ? standard_encoding_code(glyph.name) : codes[g];
-        read_glyph(r, g, glyph, unreadable);
-        r.glyph_of_entry.push_back(static_cast<int>(g));
-        r.metrics.glyphs.push_back(std::move(glyph));
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        afm_glyph &g = r.metrics.glyphs[i];
+        std::optional<afm_box> box = outline_box(r, r.glyph_of_entry[i]);
+        if (!box)
+            ++unreadable;
+        afm_box b = box.value_or(afm_box{});
+        g.llx = b.llx;
+        g.lly = b.lly;
+        g.urx = b.urx;
+        g.ury = b.ury;
     }
     if (unreadable == 1) {
         r.warnings.push_back("1 glyph outline of " + r.name +
@@ -220,6 +221,44 @@ void read_glyphs(font_reader &r) {
         r.warnings.push_back(std::to_string(unreadable) + " glyph outlines of " + r.name +
                              " cannot be read; their boxes are left empty");
     }
+}
+
+afm_box font_reader::box(size_t entry, std::string &warning) {
+    auto [at, first] = read_boxes_.try_emplace(entry);
+    if (first) {
+        int glyph = glyph_of_entry[entry];
+        std::optional<afm_box> box = outline_box(*this, static_cast<size_t>(glyph));
+        if (box) {
+            at->second = *box;
+        } else {
+            warning = "outline of glyph " + names[glyph] + " in " + name +
+                      " cannot be read; its box is left empty";
+        }
+    }
+    return at->second;
+}
+
+// Names, codes and widths of the C lines; their boxes too unless they are deferred. A glyph's
+// width is its advance, whether or not its outline can be read.
+void read_glyphs(font_reader &r) {
+    std::vector<int> codes = own_encoding(r);
+    r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
+    r.metrics.glyphs.reserve(r.glyph_count);
+    r.glyph_of_entry.reserve(r.glyph_count);
+    for (size_t g = 0; g < r.glyph_count; ++g) {
+        if (!r.listed[g])
+            continue;
+        afm_glyph glyph;
+        glyph.name = r.names[g];
+        glyph.code = codes.empty() ? standard_encoding_code(glyph.name) : codes[g];
+        FT_Fixed advance = 0;
+        ft->get_advance(r.face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &advance);
+        glyph.width = r.units(advance);
+        r.glyph_of_entry.push_back(static_cast<int>(g));
+        r.metrics.glyphs.push_back(std::move(glyph));
+    }
+    if (!r.deferring)
+        read_boxes(r);
 }
 
 void read_font_values(font_reader &r) {
@@ -243,9 +282,17 @@ void read_x_height(font_reader &r) {
     }
     for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
         const afm_glyph &g = r.metrics.glyphs[i];
-        bool is_x = r.unicode[r.glyph_of_entry[i]] == 'x' || g.name == "x";
-        if (is_x && (g.llx != 0 || g.lly != 0 || g.urx != 0 || g.ury != 0)) {
-            r.metrics.x_height = g.ury;
+        if (r.unicode[r.glyph_of_entry[i]] != 'x' && g.name != "x")
+            continue;
+        afm_box b{g.llx, g.lly, g.urx, g.ury};
+        if (r.deferring) {
+            std::string warning;
+            b = r.box(i, warning);
+            if (!warning.empty())
+                r.warnings.push_back(warning);
+        }
+        if (b.llx != 0 || b.lly != 0 || b.urx != 0 || b.ury != 0) {
+            r.metrics.x_height = b.ury;
             return;
         }
     }
@@ -296,7 +343,9 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
 }
 
 void read_kerns(font_reader &r) {
-    for (const glyph_kern &k : kern_pairs(r)) {
+    std::vector<glyph_kern> pairs = kern_pairs(r);
+    r.metrics.kerns.reserve(pairs.size());
+    for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
         if (amount != 0 && r.listed[k.first] && r.listed[k.second])
             r.metrics.kerns.push_back({r.names[k.first], r.names[k.second], amount});
@@ -345,15 +394,14 @@ std::string refusal(std::span<const uint8_t> bytes, const std::string &shown) {
     return "";
 }
 
-// The AFM items of an open face.
-void read_face(FT_Face face, const std::string &shown, font_file_result &result) {
+// The AFM items of the reader's open face.
+void read_face(font_reader &r, font_file_result &result) {
+    FT_Face face = r.face;
+    const std::string &shown = r.name;
     if (!FT_IS_SFNT(face)) {
         result.error = "! " + shown + " is not an OpenType or TrueType font";
         return;
     }
-    font_reader r;
-    r.face = face;
-    r.name = shown;
     r.glyph_count = face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0;
     r.units_per_em = face->units_per_EM;
     read_unicode(r);
@@ -376,30 +424,47 @@ void read_face(FT_Face face, const std::string &shown, font_file_result &result)
     result.warnings = std::move(r.warnings);
 }
 
+// Opens `bytes` (which must outlive the reader) as the font file `name` and reads it.
+void read_font(font_reader &r, std::span<const uint8_t> bytes, std::string_view name,
+               font_file_result &result) {
+    r.name = std::string(name);
+    result.error = refusal(bytes, r.name);
+    if (!result.error.empty())
+        return;
+    FT_Library raw_library = nullptr;
+    if (ft->init_freetype(&raw_library) != 0) {
+        result.error = "! out of memory";
+        return;
+    }
+    r.library.reset(raw_library);
+    FT_Error error = ft->new_memory_face(raw_library, bytes.data(),
+                                         static_cast<FT_Long>(bytes.size()), 0, &r.face);
+    if (error != 0) {
+        result.error =
+            "! FreeType cannot read font file " + r.name + " (" + freetype_error(error) + ")";
+        return;
+    }
+    r.face_owner.reset(r.face);
+    read_face(r, result);
+}
+
 }  // namespace
 
 font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
     font_file_result result;
-    std::string shown(name);
-    result.error = refusal(bytes, shown);
-    if (!result.error.empty())
-        return result;
-    FT_Library raw_library = nullptr;
-    if (ft->init_freetype(&raw_library) != 0) {
-        result.error = "! out of memory";
-        return result;
-    }
-    library_handle library(raw_library);
-    FT_Face raw_face = nullptr;
-    FT_Error error = ft->new_memory_face(library.get(), bytes.data(),
-                                         static_cast<FT_Long>(bytes.size()), 0, &raw_face);
-    if (error != 0) {
-        result.error =
-            "! FreeType cannot read font file " + shown + " (" + freetype_error(error) + ")";
-        return result;
-    }
-    face_handle face(raw_face);
-    read_face(raw_face, shown, result);
+    font_reader r;
+    read_font(r, bytes, name, result);
+    return result;
+}
+
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    auto r = std::make_unique<font_reader>();
+    r->bytes = std::move(bytes);
+    r->deferring = true;
+    read_font(*r, r->bytes, name, result);
+    if (result.metrics)
+        result.boxes = std::move(r);
     return result;
 }
 

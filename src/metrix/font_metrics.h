@@ -2,6 +2,7 @@
 // converter's model.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,28 @@ struct afm_metrics {
     std::vector<afm_kern> kerns;
 };
 
+/// A B item: llx lly urx ury in AFM units.
+struct afm_box {
+    int llx = 0, lly = 0, urx = 0, ury = 0;
+};
+
+/// The boxes of C lines that a reader left out of its metrics, read when first asked for.
+class deferred_boxes {
+  public:
+    virtual ~deferred_boxes() = default;
+    /// The box of C line `entry` (an index into the metrics' glyphs). An outline that cannot
+    /// be read gives the empty box and, at the first request for it, a `warning`.
+    virtual afm_box box(size_t entry, std::string &warning) = 0;
+};
+
 /// The AFM text of the metrics; read_afm makes of it what install_metrics does.
 std::string afm_text(const afm_metrics &metrics);
 
-/// Fills the converter's model as read_afm does with the text afm_text gives.
-void install_metrics(const afm_metrics &metrics);
+/// Fills the converter's model as read_afm does with the text afm_text gives. With `boxes`,
+/// the metrics hold no boxes: each character's box is read from `boxes` when a step first
+/// reads it, and the warnings are reported then. The converter's factors must then leave
+/// every value as it is (no -e, no -s), so that no box can be out of range.
+void install_metrics(const afm_metrics &metrics, std::unique_ptr<deferred_boxes> boxes = {});
 
 /// `units` font units in AFM units (1000 to the em), rounded half away from zero.
 int afm_units(long units, int units_per_em);

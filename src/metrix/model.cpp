@@ -34,6 +34,7 @@ std::array<adobe_char *, 256> smallcap_upper{};
 std::array<adobe_char *, 256> smallcap_lower{};
 std::vector<uint32_t> tfm_words;
 double slant_value = 0.0;
+char_box (*pending_box)(int key) = nullptr;
 
 namespace {
 
@@ -346,6 +347,7 @@ void reset_model() {
     smallcap_lower.fill(nullptr);
     tfm_words.clear();
     slant_value = 0.0;
+    pending_box = nullptr;
     reset_reader_state();
     ignore_ligkern = false;
     ligkern_seen = false;

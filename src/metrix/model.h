@@ -172,6 +172,47 @@ struct kern_alias {
     adobe_char *character = nullptr;
 };
 
+/// A character's box as the steps read it: llx and urx transformed, lly at most 0, ury at
+/// least 0.
+struct char_box {
+    int llx = 0, lly = 0, urx = 0, ury = 0;
+};
+
+/// Answers for the boxes that a reader left pending (see box_edge), with the key it gave the
+/// character. Set by that reader; reset_model clears it.
+extern char_box (*pending_box)(int key);
+
+/// One edge of a character's box, read and written as an int. A reader may leave a box
+/// pending under a key (a font file does: reading every glyph's outline costs more than the
+/// rest of a conversion, and most glyphs of a large font reach no output); the first read of
+/// an edge then asks pending_box for it. A copy of a pending edge is pending on the same key.
+template <int Edge>
+class box_edge {
+    static_assert(Edge >= 0 && Edge < 4, "llx, lly, urx, ury");
+
+  public:
+    box_edge(int value = -1) : value_(value) {}  // implicit, as an int is
+    box_edge &operator=(int value) {
+        value_ = value;
+        key_ = -1;
+        return *this;
+    }
+    operator int() const {
+        if (key_ >= 0) {
+            char_box box = pending_box(key_);
+            const int edges[4] = {box.llx, box.lly, box.urx, box.ury};
+            value_ = edges[Edge];
+            key_ = -1;
+        }
+        return value_;
+    }
+    void leave_pending(int key) { key_ = key; }
+
+  private:
+    mutable int value_;
+    mutable int key_ = -1;  ///< none: value_ holds the edge
+};
+
 /// One character of the AFM file (or the boundary pseudo-character "||"). Lists marked
 /// "newest first" receive new elements at the front; iterate them from begin() for list order.
 struct adobe_char {
@@ -179,7 +220,10 @@ struct adobe_char {
     int tex_code = -1;    ///< first output code in the virtual font
     int width = -1;
     std::string name;  ///< set through name_char(), which keeps the name index right
-    int llx = -1, lly = -1, urx = -1, ury = -1;
+    box_edge<0> llx = -1;
+    box_edge<1> lly = -1;
+    box_edge<2> urx = -1;
+    box_edge<3> ury = -1;
     // Lists, not deques: an empty deque allocates about 600 bytes, and most characters of a
     // large font have no ligatures and no kern aliases.
     std::list<lig_entry> ligs;  ///< newest first

@@ -301,6 +301,23 @@ TEST_F(MetrixEarlierOutputs, ASuccessfulRunReplacesThemKeepingTheirMode) {
     EXPECT_EQ(dir.names(), (names{"bad.enc", "broken.afm", "out.tfm", "out.vpl"}));
 }
 
+// A file the user may not write (on Windows: read-only) is not replaced behind their back.
+TEST_F(MetrixEarlierOutputs, AFileThatMayNotBeWrittenIsNotReplaced) {
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+#endif
+    fs::permissions(dir.path("out.vpl"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    child_result r = run({"basic", "-v", "out", "out"});
+    fs::permissions(dir.path("out.vpl"), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "! can't open vpl output file\n");
+    expect_untouched();
+}
+
 #ifndef _WIN32
 // Files may grow to `bytes` only; a write beyond fails as on a full disk.
 child_result run_with_file_limit(const temp_tree &dir, const names &args, rlim_t bytes) {
@@ -468,7 +485,8 @@ TEST(MetrixOutputFiles, AnInterruptRemovesTheTemporariesStillOpen) {
             std::fputs("y", open_output(dir.path("b.vpl"), output_kind::vpl));
             std::raise(signal_number);
         });
-        EXPECT_NE(r.status, 0) << signal_number;
+        // Dead of the signal: on Win32 the C runtime's default action gives status 3.
+        EXPECT_EQ(r.status, test_support::on_win32 ? 3 : 128 + signal_number) << signal_number;
         EXPECT_EQ(dir.names(), names{}) << signal_number;
     }
 }

@@ -333,21 +333,22 @@ void PrintTo(const conversion_case &c, std::ostream *os) {
 
 class FontFileConversion : public ::testing::TestWithParam<conversion_case> {};
 
-// The conversion of a font file is that of the AFM text it stands for, with the font file
-// named at the end of the map line.
-TEST_P(FontFileConversion, IsThatOfItsAfm) {
-    const conversion_case &c = GetParam();
-    std::string font = c.font;
+// Converts the font file `font` with these bytes and the AFM text that read_font_bytes gives
+// for them, with the options and "out": the same outputs, with the font file named at the end
+// of the map line, and the same messages after the font's own `warnings`.
+void expect_conversion_of_afm(const std::string &font, const bytes &data, const names &options,
+                              const std::map<int, std::string> &encoding,
+                              const std::string &warnings = "") {
     std::string afm = font.substr(0, font.rfind('.')) + ".afm";
     temp_tree from_font, from_afm;
-    from_font.write(font, test_support::read_file(font_path(font)));
-    metrix::font_file_result read = metrix::read_font_bytes(font_bytes(font), font);
+    from_font.write(font, std::string(data.begin(), data.end()));
+    metrix::font_file_result read = metrix::read_font_bytes(data, font);
     ASSERT_TRUE(read.metrics);
     from_afm.write(afm, metrix::afm_text(*read.metrics));
     for (const temp_tree *dir : {&from_font, &from_afm})
-        dir->write("uni.enc", metrix_in_test::encoding_text("Uni", c.encoding));
+        dir->write("uni.enc", metrix_in_test::encoding_text("Uni", encoding));
     names font_args{font}, afm_args{afm};
-    for (const std::string &o : c.options) {
+    for (const std::string &o : options) {
         font_args.push_back(o);
         afm_args.push_back(o);
     }
@@ -357,10 +358,17 @@ TEST_P(FontFileConversion, IsThatOfItsAfm) {
     auto by_afm = run_in(from_afm, afm_args);
     ASSERT_EQ(by_afm.status, 0) << by_afm.err;
     EXPECT_EQ(by_font.status, 0);
-    EXPECT_EQ(by_font.err, by_afm.err);
+    EXPECT_EQ(by_font.err, warnings + by_afm.err);
     EXPECT_EQ(by_font.out, by_afm.out.substr(0, by_afm.out.size() - 1) + " <" + font + "\n");
     EXPECT_EQ(from_font.read("out.tfm"), from_afm.read("out.tfm"));
     EXPECT_EQ(without_title(from_font.read("out.vpl")), without_title(from_afm.read("out.vpl")));
+}
+
+// The conversion of a font file is that of the AFM text it stands for. Without -e and -s the
+// boxes are read only as the steps need them; with them, at once.
+TEST_P(FontFileConversion, IsThatOfItsAfm) {
+    const conversion_case &c = GetParam();
+    expect_conversion_of_afm(c.font, font_bytes(c.font), c.options, c.encoding);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,6 +387,61 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"-T", "uni.enc", "-v", "out"},
                                       {{65, "uni0041"}, {120, "uni0078"}}}),
     test_support::case_name());
+
+// A glyph's box is read when a step first needs it: an outline that cannot be read is told of
+// then, once, however often its box is read, and not at all where no output needs it.
+TEST(FontFileRun, UnreadableOutlineIsToldOfWhereItsBoxIsNeeded) {
+    bytes font = damaged("basic.ttf", "glyf", 0, 0x7FFF);  // glyph A
+    expect_conversion_of_afm("basic.ttf", font, {"-v", "out"}, {},
+                             "outline of glyph A in basic.ttf cannot be read; its box is left "
+                             "empty\n");
+    expect_conversion_of_afm("basic.ttf", font, {"-T", "uni.enc", "-v", "out"},
+                             {{86, "V"}, {111, "o"}});
+}
+
+// A large real font, whose boxes many steps read: the encoded characters, the accented ones
+// for the heights, the capitals for the small capitals, S for the sharp s.
+TEST(FontFileRun, LargeFontConvertsAsItsAfm) {
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    bytes font = file_bytes(path);
+    if (font.empty())
+        GTEST_SKIP() << path << " is not installed (fonts-dejavu-core)";
+    expect_conversion_of_afm("DejaVuSans.ttf", font, {"-V", "out"}, {});
+    // S is not in the raw font: the sharp s takes S's box before any step has read it.
+    expect_conversion_of_afm("DejaVuSans.ttf", font, {"-p", "uni.enc", "-V", "out"},
+                             {{97, "a"}, {223, "germandbls"}});
+}
+
+// The offset of glyph `glyph`'s outline in the glyf table.
+size_t glyph_offset(const bytes &font, size_t glyph) {
+    bool long_offsets = font[table_offset(font, "head") + 51] != 0;  // indexToLocFormat
+    const uint8_t *loca = font.data() + table_offset(font, "loca");
+    if (long_offsets) {
+        const uint8_t *p = loca + 4 * glyph;
+        return static_cast<size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    }
+    return 2 * static_cast<size_t>(loca[2 * glyph] << 8 | loca[2 * glyph + 1]);
+}
+
+// Glyph x of basic.ttf gives the XHeight, so its box is read with the font: damaged, it is
+// told of then, and not again when a step reads its box.
+TEST(FontFileRun, UnreadableOutlineOfXIsToldOfWithTheFont) {
+    bytes whole = font_bytes("basic.ttf");
+    bytes font = damaged("basic.ttf", "glyf", glyph_offset(whole, 4), 0x7FFF);
+    const char *warning = "outline of glyph x in basic.ttf cannot be read; its box is left empty";
+    metrix::font_file_result read = metrix::read_font_deferring_boxes(font, "basic.ttf");
+    ASSERT_TRUE(read.metrics && read.boxes);
+    EXPECT_FALSE(read.metrics->x_height);
+    EXPECT_EQ(read.warnings, names{warning});
+    std::string again;
+    metrix::afm_box x = read.boxes->box(3, again);  // the C lines: space, A, V, x, o
+    EXPECT_EQ((std::vector<int>{x.llx, x.lly, x.urx, x.ury}), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(again, "");
+    metrix::afm_box v = read.boxes->box(2, again);
+    EXPECT_EQ((std::vector<int>{v.llx, v.lly, v.urx, v.ury}),
+              (std::vector<int>{10, -63, 625, 684}));
+    expect_conversion_of_afm("basic.ttf", font, {"-v", "out"}, {}, std::string(warning) + "\n");
+}
 
 TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
     temp_tree fonts, work;
