@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "metrix/font_file.h"
 #include "metrix/gpos_kern.h"
@@ -54,11 +55,7 @@ class font_reader final : public deferred_boxes {
     afm_box box(size_t entry, std::string &warning) override;
 
   private:
-    struct read_box {
-        afm_box box;
-        bool read = false;
-    };
-    std::vector<read_box> read_boxes_;  // by C line, once one is asked for
+    std::unordered_map<size_t, afm_box> read_boxes_;  // by C line: few of them are asked for
 };
 
 std::vector<uint8_t> sfnt_table(FT_Face face, FT_ULong tag) {
@@ -227,21 +224,18 @@ void read_boxes(font_reader &r) {
 }
 
 afm_box font_reader::box(size_t entry, std::string &warning) {
-    if (read_boxes_.empty())
-        read_boxes_.resize(glyph_of_entry.size());
-    read_box &b = read_boxes_[entry];
-    if (!b.read) {
-        b.read = true;
+    auto [at, first] = read_boxes_.try_emplace(entry);
+    if (first) {
         int glyph = glyph_of_entry[entry];
         std::optional<afm_box> box = outline_box(*this, static_cast<size_t>(glyph));
         if (box) {
-            b.box = *box;
+            at->second = *box;
         } else {
             warning = "outline of glyph " + names[glyph] + " in " + name +
                       " cannot be read; its box is left empty";
         }
     }
-    return b.box;
+    return at->second;
 }
 
 // Names, codes and widths of the C lines; their boxes too unless they are deferred. A glyph's
@@ -349,7 +343,9 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
 }
 
 void read_kerns(font_reader &r) {
-    for (const glyph_kern &k : kern_pairs(r)) {
+    std::vector<glyph_kern> pairs = kern_pairs(r);
+    r.metrics.kerns.reserve(pairs.size());
+    for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
         if (amount != 0 && r.listed[k.first] && r.listed[k.second])
             r.metrics.kerns.push_back({r.names[k.first], r.names[k.second], amount});

@@ -399,6 +399,19 @@ TEST(FontFileRun, UnreadableOutlineIsToldOfWhereItsBoxIsNeeded) {
                              {{86, "V"}, {111, "o"}});
 }
 
+// A large real font, whose boxes many steps read: the encoded characters, the accented ones
+// for the heights, the capitals for the small capitals, S for the sharp s.
+TEST(FontFileRun, LargeFontConvertsAsItsAfm) {
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    bytes font = file_bytes(path);
+    if (font.empty())
+        GTEST_SKIP() << path << " is not installed (fonts-dejavu-core)";
+    expect_conversion_of_afm("DejaVuSans.ttf", font, {"-V", "out"}, {});
+    // S is not in the raw font: the sharp s takes S's box before any step has read it.
+    expect_conversion_of_afm("DejaVuSans.ttf", font, {"-p", "uni.enc", "-V", "out"},
+                             {{97, "a"}, {223, "germandbls"}});
+}
+
 // The offset of glyph `glyph`'s outline in the glyf table.
 size_t glyph_offset(const bytes &font, size_t glyph) {
     bool long_offsets = font[table_offset(font, "head") + 51] != 0;  // indexToLocFormat
