@@ -26,6 +26,9 @@ class wininet_stream : public url_stream {
 
   private:
     bool request();
+    bool request(void *session);
+    bool send(void *session, bool again);
+    int32_t read_body(char *buffer, int32_t size);
     void start();
     void pump();
     void wait_for_answer();
@@ -44,6 +47,7 @@ class wininet_stream : public url_stream {
     std::string last_response_;
     bool head_complete_ = false;  ///< the blank line that ends the last HTTP head has come
     std::chrono::steady_clock::time_point last_byte_;  ///< when the library last handed data
+    int64_t delivered_ = 0;                            ///< body bytes handed out so far
 };
 
 /// The library file loaded for the stream ("libcurl.so.4"); tests name a missing one.

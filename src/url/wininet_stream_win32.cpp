@@ -7,8 +7,12 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,39 +65,83 @@ HINTERNET session() {
     return inet_session;
 }
 
-/// One read of the body, made by a thread of its own, so that the stream can give up on a
-/// server that stops sending even where the library does not apply its receive time-out.
-struct body_read {
+/// What one call of the library left: its result and, since the library keeps them for the
+/// thread that made the call, the error code and the server's last response text.
+struct call_result {
+    bool ok = false;
+    HINTERNET handle = nullptr;
+    DWORD error = ERROR_SUCCESS;
+    std::string response;
+    std::string data;
+};
+
+call_result failed_call() {
+    call_result result;
+    result.error = GetLastError();
+    if (result.error == ERROR_INTERNET_EXTENDED_ERROR) {
+        char text[2000];
+        DWORD code = 0;
+        DWORD size = sizeof text;
+        if (InternetGetLastResponseInfoA(&code, text, &size)) {
+            result.response.assign(text, strnlen(text, sizeof text));
+        }
+    }
+    return result;
+}
+
+struct pending_call {
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
-    BOOL ok = FALSE;
-    DWORD count = 0;
-    std::vector<char> data;
+    bool abandoned = false;
+    call_result result;
 };
 
-/// The bytes read into buffer, or -1 after a failure or after timeout_ms without an answer.
-int32_t read_within(HINTERNET handle, char *buffer, int32_t size, int timeout_ms) {
-    auto job = std::make_shared<body_read>();
-    job->data.resize(static_cast<size_t>(size));
-    std::thread([job, handle] {
-        DWORD count = 0;
-        const BOOL ok = InternetReadFile(handle, job->data.data(),
-                                         static_cast<DWORD>(job->data.size()), &count);
-        std::lock_guard<std::mutex> guard(job->lock);
-        job->ok = ok;
-        job->count = count;
-        job->done = true;
-        job->finished.notify_all();
+/// Makes the call on a thread of its own and waits for it at most the network time-out, so
+/// that the stream gives up on a server that stops answering even where the library applies
+/// no time-out of its own (Wine's ignores them). A call that outlives the wait finishes
+/// alone and closes the handle it got, which nobody will use.
+std::optional<call_result> call_within(std::function<call_result()> call) {
+    auto pending = std::make_shared<pending_call>();
+    std::thread([pending, call = std::move(call)] {
+        call_result result = call();
+        std::lock_guard<std::mutex> guard(pending->lock);
+        if (pending->abandoned) {
+            if (result.handle != nullptr) {
+                InternetCloseHandle(result.handle);
+            }
+            return;
+        }
+        pending->result = std::move(result);
+        pending->done = true;
+        pending->finished.notify_all();
     }).detach();
-    std::unique_lock<std::mutex> guard(job->lock);
-    if (!job->finished.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                                [&job] { return job->done; }) ||
-        !job->ok) {
-        return -1;
+    std::unique_lock<std::mutex> guard(pending->lock);
+    const auto limit = std::chrono::seconds(network_timeout_seconds());
+    if (!pending->finished.wait_for(guard, limit, [&pending] { return pending->done; })) {
+        pending->abandoned = true;
+        return std::nullopt;
     }
-    std::copy(job->data.begin(), job->data.begin() + job->count, buffer);
-    return static_cast<int32_t>(job->count);
+    return std::move(pending->result);
+}
+
+/// Up to size bytes of the body, empty at its end. The library's read waits until the
+/// whole buffer is filled, so only what it says is there already is asked for.
+call_result read_available(HINTERNET handle, DWORD size) {
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(handle, &available, 0, 0)) {
+        return failed_call();
+    }
+    call_result result;
+    result.ok = true;
+    result.data.resize(available < size ? available : size);
+    DWORD count = 0;
+    if (!result.data.empty() && !InternetReadFile(handle, result.data.data(),
+                                                  static_cast<DWORD>(result.data.size()), &count)) {
+        return failed_call();
+    }
+    result.data.resize(count);
+    return result;
 }
 
 bool starts_with(const std::string &text, const char *prefix) {
@@ -115,14 +163,8 @@ int32_t declared_length(const char *text) {
     return *end == '\0' && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
 }
 
-void show_last_response() {
-    char text[2000];
-    DWORD error = 0;
-    DWORD size = sizeof text;
-    if (!InternetGetLastResponseInfoA(&error, text, &size)) {
-        text[0] = '\0';
-    }
-    MessageBoxA(nullptr, text, "Internet Error", MB_OK);
+void show_last_response(const std::string &text) {
+    MessageBoxA(nullptr, text.c_str(), "Internet Error", MB_OK);
 }
 
 }  // namespace
@@ -142,11 +184,7 @@ wininet_stream::wininet_stream(std::string_view url, const trv_credentials *modu
     if (opened == nullptr) {
         return;
     }
-    handle_ = InternetOpenUrlA(opened, this->url.c_str(), nullptr, 0, request_flags, 0);
-    if (handle_ != nullptr) {
-        set_time_outs(handle_);
-    }
-    if (request()) {
+    if (request(opened)) {
         take_length();
     } else {
         drop();
@@ -168,21 +206,43 @@ void wininet_stream::set_credentials() {
     }
 }
 
-bool wininet_stream::request() {
-    DWORD error = handle_ == nullptr ? GetLastError() : ERROR_SUCCESS;
+bool wininet_stream::send(void *opened, bool again) {
+    HINTERNET request = handle_;
+    const std::string name = url;
+    auto sent = call_within([opened, request, name, again] {
+        call_result result;
+        result.handle =
+            again ? nullptr : InternetOpenUrlA(opened, name.c_str(), nullptr, 0, request_flags, 0);
+        result.ok = again ? HttpSendRequestA(request, nullptr, 0, nullptr, 0) != FALSE
+                          : result.handle != nullptr;
+        if (!result.ok) {
+            return failed_call();
+        }
+        return result;
+    });
+    if (sent && !again) {
+        handle_ = sent->handle;
+    }
+    if (!sent || !sent->ok) {
+        drop();
+        if (sent && sent->error == ERROR_INTERNET_EXTENDED_ERROR) {
+            show_last_response(sent->response);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool wininet_stream::request(void *opened) {
     for (int pass = 0;; ++pass) {
-        if (handle_ != nullptr) {
+        if (pass > 0) {
             set_credentials();
         }
-        if (pass > 0 && handle_ != nullptr && !HttpSendRequestA(handle_, nullptr, 0, nullptr, 0)) {
-            error = GetLastError();
-            drop();
-        }
-        if (handle_ == nullptr) {
-            if (error == ERROR_INTERNET_EXTENDED_ERROR) {
-                show_last_response();
-            }
+        if (!send(opened, pass > 0)) {
             return false;
+        }
+        if (pass == 0) {
+            set_time_outs(handle_);
         }
         DWORD type = 0;
         DWORD size = sizeof type;
@@ -193,12 +253,14 @@ bool wininet_stream::request() {
         }
         DWORD status = 0;
         size = sizeof status;
+        // A reply without a status the library could read is no answer; only a final
+        // success (no interim 1xx, no code outside the three digits) delivers a body.
         if (!HttpQueryInfoA(handle_, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
                             &size, nullptr)) {
-            return true;
+            return false;
         }
         if (status != 401 && status != 407) {
-            return status < 300;
+            return status >= 200 && status <= 299;
         }
         drain_response();
         const bool proxy = status == 407;
@@ -213,8 +275,7 @@ bool wininet_stream::request() {
 
 void wininet_stream::drain_response() {
     char buffer[1024];
-    DWORD count = 0;
-    while (InternetReadFile(handle_, buffer, sizeof buffer, &count) && count != 0) {
+    while (read_body(buffer, sizeof buffer) > 0) {
     }
 }
 
@@ -251,15 +312,36 @@ void wininet_stream::drop() {
     }
 }
 
+int32_t wininet_stream::read_body(char *buffer, int32_t size) {
+    HINTERNET handle = handle_;
+    const auto wanted = static_cast<DWORD>(size);
+    auto got = call_within([handle, wanted] { return read_available(handle, wanted); });
+    if (!got || !got->ok) {
+        // Closing the request also ends a read that is still waiting for the server.
+        drop();
+        return -1;
+    }
+    std::copy(got->data.begin(), got->data.end(), buffer);
+    return static_cast<int32_t>(got->data.size());
+}
+
 int32_t wininet_stream::read(char *buffer, int32_t size) {
     if (handle_ == nullptr || size <= 0) {
         return 0;
     }
-    const int32_t count = read_within(handle_, buffer, size, network_timeout_seconds() * 1000);
-    if (count < 0) {
-        // Closing the request also ends a read that is still waiting for the server.
-        drop();
+    // The announced size is the whole of the data: what follows it is not taken, and an end
+    // before it is a transfer cut short.
+    if (length > 0 && delivered_ >= length) {
+        return 0;
     }
+    if (length > 0 && size > length - delivered_) {
+        size = static_cast<int32_t>(length - delivered_);
+    }
+    const int32_t count = read_body(buffer, size);
+    if (count == 0 && length > 0) {
+        return -1;
+    }
+    delivered_ += count > 0 ? count : 0;
     return count;
 }
 

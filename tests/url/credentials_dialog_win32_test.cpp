@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -61,9 +62,9 @@ HWND own_window(const char *caption) {
     return s.found;
 }
 
-/// The dialog with the caption once it shows, or null after 20 s.
-HWND wait_for_dialog(const char *caption) {
-    for (int waited = 0; waited < 2000; ++waited) {
+/// The dialog with the caption once it shows, or null after 20 s or once the asking is over.
+HWND wait_for_dialog(const char *caption, const std::atomic<bool> &over) {
+    for (int waited = 0; waited < 2000 && !over; ++waited) {
         if (HWND dialog = own_window(caption)) {
             return dialog;
         }
@@ -80,6 +81,7 @@ std::string field(HWND dialog, int control) {
 
 /// What the user saw and did in the dialog.
 struct seen {
+    std::atomic<bool> over{false};  ///< set by the test once the asking has returned
     bool shown = false;
     std::string user;  // the user field as the dialog opened
     bool ok_enabled_at_first = false;
@@ -90,7 +92,7 @@ struct seen {
 std::thread user_at(const char *caption, std::string user, std::string password, int button,
                     seen &what) {
     return std::thread([=, &what] {
-        HWND dialog = wait_for_dialog(caption);
+        HWND dialog = wait_for_dialog(caption, what.over);
         if (dialog == nullptr) {
             return;
         }
@@ -114,6 +116,11 @@ class CredentialDialog : public testing::Test {
             GTEST_SKIP() << "the dialogs need a display (make check-win32 starts Xvfb)";
         }
         ASSERT_NE(this_module(), nullptr) << "libtrove.dll did not load";
+        // The dialogs need the display's desktop: a window of any kind tells whether it is up.
+        HWND probe = CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                     nullptr);
+        ASSERT_NE(probe, nullptr) << "no window can be made: error " << GetLastError();
+        DestroyWindow(probe);
     }
 };
 
@@ -123,8 +130,9 @@ TEST_F(CredentialDialog, ConfirmedFieldsAreTheAnswer) {
     std::thread typing = user_at("Server authentication", "reader", "letmein", IDOK, what);
     const int result =
         trove::ask_module(this_module(), trove::IDD_SERVER_CREDENTIALS, user, password);
+    what.over = true;
     typing.join();
-    ASSERT_TRUE(what.shown);
+    ASSERT_TRUE(what.shown) << "the asking gave " << result;
     EXPECT_EQ(what.user, "someone");
     EXPECT_FALSE(what.ok_enabled_at_first);  // no password yet
     EXPECT_TRUE(what.ok_enabled_when_filled);
@@ -139,8 +147,9 @@ TEST_F(CredentialDialog, CancelIsTheAnswerWhateverWasTyped) {
     std::thread typing = user_at("Proxy authentication", "reader", "letmein", IDCANCEL, what);
     const int result =
         trove::ask_module(this_module(), trove::IDD_PROXY_CREDENTIALS, user, password);
+    what.over = true;
     typing.join();
-    ASSERT_TRUE(what.shown);
+    ASSERT_TRUE(what.shown) << "the asking gave " << result;
     EXPECT_EQ(what.user, "someone");
     EXPECT_TRUE(what.ok_enabled_at_first);
     EXPECT_EQ(result, 1);
@@ -159,8 +168,9 @@ TEST_F(CredentialDialog, ADownloadWhoseDialogIsCancelledFails) {
     const int32_t status =
         get_url_to_file(server.url("/secret").c_str(), dir.path("out.txt").c_str(), 0, nullptr,
                         nullptr, this_module(), URL_METHOD_DIRECT, nullptr, 0);
+    what.over = true;
     typing.join();
-    EXPECT_TRUE(what.shown);
+    EXPECT_TRUE(what.shown) << "the download gave " << status;
     EXPECT_NE(status, 0);
     EXPECT_EQ(server.connections(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.path("out.txt")));
@@ -181,9 +191,10 @@ TEST_F(CredentialDialog, ADownloadAsksAndSendsTheAnswer) {
     std::thread typing = user_at("Server authentication", "reader", "letmein", IDOK, what);
     const int32_t status = get_url_to_file(server.url("/secret").c_str(), out.c_str(), 0, nullptr,
                                            nullptr, this_module(), URL_METHOD_DIRECT, nullptr, 0);
+    what.over = true;
     typing.join();
     server.received(1);
-    EXPECT_TRUE(what.shown);
+    EXPECT_TRUE(what.shown) << "the download gave " << status;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(test_support::read_file(out), "hello");
     EXPECT_NE(second_request.find("\r\nAuthorization: Basic cmVhZGVyOmxldG1laW4=\r\n"),

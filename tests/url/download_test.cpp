@@ -2,12 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "files.h"
 #include "recorder_fixture.h"
 #include "scripted_server_fixture.h"
+#include "skips.h"
 
 namespace {
 
@@ -95,11 +103,23 @@ TEST_F(Download, LeavesTheLocalFileAsItWasWhenTheDownloadFails) {
                                 "get_url_to_string failed!\n"}));
 }
 
+/// Another name of the same file: a link on POSIX; on Win32, where making links needs rights
+/// a user lacks, the name as a Windows user may type it, in capitals with backslashes.
+std::string other_name_of(const std::string &file, const std::string &spare) {
+    if (test_support::on_posix) {
+        std::filesystem::create_symlink(file, spare);
+        return spare;
+    }
+    std::string name = file;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
+        return c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+    });
+    return name;
+}
+
 TEST_F(Download, RefusesToWriteTheFileItReads) {
     std::string source = dir.write("src.bin", "precious");
-    std::string link = dir.path("link");
-    std::filesystem::create_symlink(source, link);
-    for (const std::string &target : {source, link}) {
+    for (const std::string &target : {source, other_name_of(source, dir.path("link"))}) {
         url_test::clear_records();
         EXPECT_EQ(get_url_to_file(source.c_str(), target.c_str(), 0, url_test::record_log, nullptr,
                                   nullptr, URL_METHOD_DIRECT, nullptr, 0),
@@ -117,14 +137,22 @@ TEST_F(Download, SaysWhenTheLocalFileCannotBeCreated) {
                                 "Error: can't open " + out + " No such file or directory\n"}));
 }
 
-TEST_F(Download, WritesThroughLinksButNeverOverADirectory) {
+TEST_F(Download, NeverWritesOverADirectory) {
     std::string source = dir.write("src.bin", "new");
     std::filesystem::create_directory(out);
     EXPECT_EQ(to_file(source), 1);
     EXPECT_TRUE(std::filesystem::is_directory(out));
-    EXPECT_EQ(logged.back(), "Error: can't open " + out + " Is a directory\n");
-    std::filesystem::remove(out);
+    // The C runtime of Win32 refuses to open a directory as a denied access.
+    const int refusal = test_support::on_posix ? EISDIR : EACCES;
+    EXPECT_EQ(logged.back(), "Error: can't open " + out + " " + std::strerror(refusal) + "\n");
+}
+
+TEST_F(Download, WritesThroughLinks) {
+    if (!test_support::on_posix) {
+        GTEST_SKIP() << test_support::no_symbolic_links;
+    }
     // A link leads the data to its file, as any write through it would.
+    std::string source = dir.write("src.bin", "new");
     std::string target = dir.write("target", "old");
     std::filesystem::create_symlink(target, out);
     EXPECT_EQ(to_file(source), 0);
@@ -134,11 +162,19 @@ TEST_F(Download, WritesThroughLinksButNeverOverADirectory) {
 
 TEST_F(Download, WritesIntoADeviceInsteadOfDeletingIt) {
     std::string source = dir.write("src.bin", "to the device");
-    out = "/dev/null";
+    out = test_support::on_posix ? "/dev/null" : "NUL";
     EXPECT_EQ(to_file(source), 0);
+#ifdef _WIN32
+    // Still the device: no file of that name came in its place.
+    HANDLE device = CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(device), static_cast<DWORD>(FILE_TYPE_CHAR));
+    CloseHandle(device);
+#else
     struct stat info;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+#endif
 }
 
 TEST_F(Download, FailsAndRemovesAFileCutShort) {

@@ -2,13 +2,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "platform/user_security_win32.h"
+#endif
+
+#include <cstdio>
 #include <filesystem>
 
 #include "files.h"
+#include "scoped.h"
 #include "scripted_server_fixture.h"
+#include "skips.h"
 #include "trove/hash.h"
 #include "url/fetch.h"
-#include "scoped.h"
 
 namespace {
 
@@ -48,6 +59,61 @@ std::optional<std::string> fetch(const std::string &url, std::string &printed) {
     return name;
 }
 
+#ifdef _WIN32
+/// The descriptor's owner and the grantees of its access list, as text.
+std::string security_text(const std::string &name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (GetNamedSecurityInfoA(name.c_str(), SE_FILE_OBJECT, parts, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "";
+    }
+    char *text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, parts,
+                                                             &text, nullptr)) {
+        sddl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+#endif
+
+/// Who may use the file: on POSIX its mode bits; on Win32 its owner and whom its access
+/// list lets in (the system, which reaches every file, left out), the user named "user".
+std::string access_of(const std::string &name) {
+#ifdef _WIN32
+    const std::string &user = trove::platform::win32::user_sid();
+    const std::string sddl = security_text(name);  // "O:owner" "D:flags" "(ace)"...
+    const size_t dacl = sddl.find("D:");
+    if (sddl.rfind("O:", 0) != 0 || dacl == std::string::npos) {
+        return "<unreadable>";
+    }
+    const std::string owner = sddl.substr(2, dacl - 2);
+    std::string access = "owner " + (owner == user ? "user" : owner) + ", access for";
+    for (size_t at = sddl.find('(', dacl); at != std::string::npos; at = sddl.find('(', at + 1)) {
+        const std::string ace = sddl.substr(at + 1, sddl.find(')', at) - at - 1);
+        const std::string grantee = ace.substr(ace.rfind(';') + 1);
+        if (grantee != "SY") {
+            access += " " + (grantee == user ? "user" : grantee);
+        }
+    }
+    return access;
+#else
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0) {
+        return "<unreadable>";
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return mode;
+#endif
+}
+
+constexpr const char *users_own_access =
+    test_support::on_posix ? "0600" : "owner user, access for user";
+
 std::string progress_line(const std::string &url, const char *counts) {
     return url + " -> " + counts + "\r";
 }
@@ -61,9 +127,7 @@ TEST(FetchUrl, DownloadsOnceIntoAPrivateTemporaryFile) {
     EXPECT_EQ(test_support::read_file(*name), "hello");
     EXPECT_EQ(std::filesystem::path(*name).parent_path(), environment->downloads.root());
     EXPECT_EQ(std::filesystem::path(*name).filename().string().substr(0, 3), "trv");
-    struct stat info;
-    ASSERT_EQ(stat(name->c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(access_of(*name), users_own_access);
     EXPECT_EQ(printed, progress_line(url, "       0/       5") +
                            progress_line(url, "       5/       5") + "\n\n");
     auto again = fetch(url, printed);

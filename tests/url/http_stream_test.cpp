@@ -3,7 +3,6 @@
 #include "recorder_fixture.h"
 #include "scoped.h"
 #include "scripted_server_fixture.h"
-#include "skips.h"
 #include "url/credentials.h"
 #include "url/http_stream.h"
 
@@ -123,9 +122,6 @@ TEST(HttpStream, FollowsAtMostTwentyRedirections) {
 }
 
 TEST(HttpStream, AsksTheProviderOnA401AndSendsTheCredentials) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\nno"), answer(ok_body)});
     url_test::fake_provider asker{0, "user", "pass"};
     trv_credentials provider = asker.provider();
@@ -139,9 +135,6 @@ TEST(HttpStream, AsksTheProviderOnA401AndSendsTheCredentials) {
 }
 
 TEST(HttpStream, AsksTheProviderOnA407ForTheProxy) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     scripted_server proxy(
         {answer("HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"), answer(ok_body)});
     url_test::fake_provider asker{0, "pu", "pp"};
@@ -157,9 +150,6 @@ TEST(HttpStream, AsksTheProviderOnA407ForTheProxy) {
 }
 
 TEST(HttpStream, FailsWhenCredentialsAreNotGiven) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     struct {
         int answer;
         const char *user;
@@ -187,9 +177,6 @@ TEST(HttpStream, FailsWhenCredentialsAreNotGiven) {
 }
 
 TEST(HttpStream, StopsAskingAProviderThatKeepsConfirmingRefusedCredentials) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     std::vector<scripted_server::handler> handlers(21, answer("HTTP/1.0 401 Unauthorized\r\n\r\n"));
     scripted_server server(std::move(handlers));
     url_test::fake_provider asker{0, "user", "wrong"};
@@ -200,9 +187,6 @@ TEST(HttpStream, StopsAskingAProviderThatKeepsConfirmingRefusedCredentials) {
 }
 
 TEST(HttpStream, SendsCredentialsOnlyToTheServerThatAskedForThem) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     scripted_server other({answer(ok_body)});
     std::string away = "HTTP/1.0 302 Found\r\nLocation: " + other.url("/o") + "\r\n\r\n";
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n"),

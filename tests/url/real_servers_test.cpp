@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "files.h"
 #include "real_servers_fixture.h"
@@ -64,6 +72,58 @@ std::string ftp_url(const std::string &path) {
     return "ftp://127.0.0.1:" + std::to_string(servers->ftp->port()) + path;
 }
 
+#ifdef _WIN32
+/// Wine's FtpGetFileSize is a stub that answers 0 for every file.
+bool under_wine() {
+    HMODULE system = GetModuleHandleA("ntdll.dll");
+    return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
+/// A message box of this process with the caption, or null.
+HWND own_box(const char *caption) {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, nullptr, caption)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+#endif
+
+/// What the failure said, as the user sees it: on Win32 the "Internet Error" box, which is
+/// read and closed with OK by a thread playing the user while the action runs; on POSIX the
+/// text on standard error.
+std::string error_shown_by(const std::function<void()> &action) {
+#ifdef _WIN32
+    std::atomic<bool> done{false};
+    std::string text;
+    std::thread user([&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < give_up) {
+            if (HWND box = own_box("Internet Error")) {
+                char shown[2000] = "";
+                GetDlgItemTextA(box, 0xFFFF, shown, sizeof shown);
+                text = shown;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    action();
+    done = true;
+    user.join();
+    return text;
+#else
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+#endif
+}
+
 class RealServers : public testing::Test {
   protected:
     void SetUp() override { url_test::clear_records(); }
@@ -99,9 +159,6 @@ TEST_F(RealServers, WebServerRedirection) {
 }
 
 TEST_F(RealServers, WebServerBasicAuthentication) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     NEED(web, "lighttpd");
     for (int32_t method : {int32_t{URL_METHOD_DIRECT}, int32_t{URL_METHOD_WININET}}) {
         EXPECT_EQ(fetch(web_url("/secret/s.txt"), method), 1) << method;
@@ -145,11 +202,20 @@ TEST_F(RealServers, FtpServerThroughTheSystemLibrary) {
     ASSERT_EQ(fetch(ftp_url("/pub/big.bin"), URL_METHOD_WININET), 0);
     EXPECT_EQ(test_support::read_file(out), big);
     int32_t size = static_cast<int32_t>(big.size());
+#ifdef _WIN32
+    if (under_wine()) {
+        size = 0;
+    }
+#endif
     EXPECT_EQ(url_test::progressed.front(), std::make_pair(0, size));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(fetch(ftp_url("/pub/none"), URL_METHOD_WININET), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Internet Error: 550 Could not get file size.\n");
+    // The server's own refusal is what the user is shown: the library asks for the size
+    // first on POSIX, for the file itself on Win32.
+    const std::string refusal = test_support::on_posix
+                                    ? "Internet Error: 550 Could not get file size.\n"
+                                    : "550 Failed to open file.";
+    EXPECT_EQ(
+        error_shown_by([&] { EXPECT_EQ(fetch(ftp_url("/pub/none"), URL_METHOD_WININET), 1); }),
+        refusal);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "files.h"
 #include "recorder_fixture.h"
@@ -41,6 +43,27 @@ bool has_line(const std::string &request, const std::string &line) {
     return request.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
+/// Lets a handler that holds its connection open go once the test has seen what it waits
+/// for (or after 10 s): a client that gave up need not close the connection at once (on
+/// Win32 the call it abandoned keeps it until the call ends).
+class release {
+  public:
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock_);
+        done_.wait_for(guard, std::chrono::seconds(10), [this] { return set_; });
+    }
+    void now() {
+        std::lock_guard<std::mutex> guard(lock_);
+        set_ = true;
+        done_.notify_all();
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool set_ = false;
+};
+
 TEST_F(WininetStream, FetchesWithTheLibrary) {
     std::string big = url_test::pattern(300000);
     scripted_server server({answer(ok_body), answer("HTTP/1.0 200 OK\r\n\r\n" + big)});
@@ -52,30 +75,48 @@ TEST_F(WininetStream, FetchesWithTheLibrary) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->length, 0);
     EXPECT_EQ(read_all(*second), big);
-    EXPECT_EQ(server.received(0).substr(0, 22), "GET /a/b HTTP/1.1\r\nHos");
-    EXPECT_TRUE(has_line(server.received(0), "User-Agent: Corvane"));
+    // The library orders the header lines as it likes: what matters is the request line, the
+    // server named, and the program's name.
+    const std::string request = server.received(0);
+    EXPECT_EQ(request.substr(0, 19), "GET /a/b HTTP/1.1\r\n") << request;
+    EXPECT_TRUE(has_line(request, "Host: 127.0.0.1:" + std::to_string(server.port()))) << request;
+    EXPECT_TRUE(has_line(request, "User-Agent: Corvane")) << request;
+}
+
+/// Answers a request that carries the credentials with ok_body, any other with a challenge.
+scripted_server::handler authorizing(const std::string &authorization) {
+    return [authorization](peer &p) {
+        if (has_line(p.read_head(), authorization)) {
+            p.send(ok_body);
+        } else {
+            p.send("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n");
+        }
+    };
 }
 
 TEST_F(WininetStream, AsksTheProviderOnA401) {
+    const std::string authorization = "Authorization: Basic dXNlcjpwYXNz";
+    std::vector<scripted_server::handler> handlers{
+        answer("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
+               "realm=\"r\"\r\nContent-Length: 2\r\n\r\nno"),
+        authorizing(authorization)};
+    // WinINet answers a challenge itself once it holds the user's name: it sends the request
+    // again without credentials, and only the server's second challenge brings them.
     if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
+        handlers.push_back(authorizing(authorization));
     }
-    scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic "
-                                   "realm=\"r\"\r\nContent-Length: 2\r\n\r\nno"),
-                            answer(ok_body)});
+    scripted_server server(handlers);
     url_test::fake_provider asker{0, "user", "pass"};
     trv_credentials provider = asker.provider();
     auto stream = open(server.url("/secret"), &provider);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(asker.kinds, std::vector<int>{116});
     EXPECT_EQ(read_all(*stream), "hello");
-    EXPECT_TRUE(has_line(server.received(1), "Authorization: Basic dXNlcjpwYXNz"));
+    const std::string last = server.received(handlers.size() - 1);
+    EXPECT_TRUE(has_line(last, authorization)) << last;
 }
 
 TEST_F(WininetStream, FailsOnA401WithoutAProvider) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
-    }
     scripted_server server({answer("HTTP/1.0 401 Unauthorized\r\n\r\n")});
     EXPECT_EQ(open(server.url("/secret")), nullptr);
     url_test::fake_provider asker{1, nullptr, nullptr};
@@ -87,7 +128,7 @@ TEST_F(WininetStream, FailsOnA401WithoutAProvider) {
 
 TEST_F(WininetStream, TakesTheProxyFromTheEnvironmentAndAsksFor407) {
     if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_providers;
+        GTEST_SKIP() << test_support::no_proxy_from_environment;
     }
     scripted_server proxy({answer("HTTP/1.0 407 Proxy Authentication Required\r\n"
                                   "Proxy-Authenticate: Basic realm=\"p\"\r\n\r\n"),
@@ -117,7 +158,15 @@ TEST_F(WininetStream, RefusesResponsesThatAreNoWholeSuccess) {
     for (const std::string &response : url_test::unsound_http_answers()) {
         scripted_server server({answer(response)});
         auto stream = open(server.url("/f"));
-        EXPECT_EQ(stream ? read_all(*stream) : "<none>", "<none>") << response;
+        const std::string got = stream ? read_all(*stream) : "<none>";
+        // WinINet shows its caller no head: one cut before its blank line looks whole, with an
+        // empty body. What must hold there is that nothing of it is taken as data.
+        const bool head_cut = response.find("\r\n\r\n") == std::string::npos;
+        if (!test_support::on_posix && head_cut) {
+            EXPECT_TRUE(got == "<none>" || got == "" || got == "<error>") << got << response;
+        } else {
+            EXPECT_EQ(got, "<none>") << response;
+        }
     }
 }
 
@@ -132,10 +181,11 @@ TEST_F(WininetStream, EndsAStalledBodyAtTheTimeOut) {
     // The library's own low-speed check averages over seconds: alone, it gives up on this
     // stall of a 2 s time-out after 8 s or more.
     scoped_env timeout("TROVE_NET_TIMEOUT", "2");
-    scripted_server server({[](peer &p) {
+    release let_go;
+    scripted_server server({[&let_go](peer &p) {
         p.read_head();
         p.send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'h'));
-        p.wait_for_close();
+        let_go.wait();
     }});
     auto stream = open(server.url("/f"));
     ASSERT_NE(stream, nullptr);
@@ -144,6 +194,7 @@ TEST_F(WininetStream, EndsAStalledBodyAtTheTimeOut) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(read_all(*stream), std::string(50, 'h') + "<error>");
     auto waited = std::chrono::steady_clock::now() - started;
+    let_go.now();
     EXPECT_LT(waited, std::chrono::milliseconds(5000));
 }
 
@@ -158,8 +209,13 @@ TEST_F(WininetStream, FollowsRedirections) {
 
 TEST_F(WininetStream, GivesUpOnAServerThatNeverAnswers) {
     scoped_env timeout("TROVE_NET_TIMEOUT", "1");
-    scripted_server server({[](peer &p) { p.wait_for_close(); }});
+    release let_go;
+    scripted_server server({[&let_go](peer &) { let_go.wait(); }});
+    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(open(server.url("/f")), nullptr);
+    auto waited = std::chrono::steady_clock::now() - started;
+    let_go.now();
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
 }
 
 TEST_F(WininetStream, IsMissingWithoutTheLibrary) {
