@@ -45,9 +45,9 @@ class font_reader final : public deferred_boxes {
     int units_per_em = 1000;
     bool deferring = false;           // boxes are read when asked for
     std::vector<uint32_t> unicode;    // a glyph's lowest Unicode code point, 0 for none
-    std::vector<std::string> names;   // every glyph's AFM name
     std::vector<bool> listed;         // whether a glyph has a C line (all but .notdef)
     std::vector<int> glyph_of_entry;  // the glyph of each C line
+    std::vector<int> entry_of;        // the C line of each glyph, -1 for none
     afm_metrics metrics;
     std::vector<std::string> warnings;
 
@@ -144,21 +144,39 @@ std::string fallback_name(const font_reader &r, size_t glyph) {
     return text;
 }
 
-void read_names(font_reader &r) {
-    r.names.resize(r.glyph_count);
-    r.listed.assign(r.glyph_count, false);
-    bool named = FT_HAS_GLYPH_NAMES(r.face);
-    for (size_t g = 0; g < r.glyph_count; ++g) {
-        char text[256] = "";
-        auto index = static_cast<FT_UInt>(g);
-        if (named && ft->get_glyph_name(r.face, index, text, sizeof text) == 0 &&
-            usable_glyph_name(text)) {
-            r.names[g] = text;
-        } else {
-            r.names[g] = fallback_name(r, g);
-        }
-        r.listed[g] = g != 0 && r.names[g] != ".notdef";
+// A glyph's AFM name: its own where it has a usable one, else from its code point or index.
+std::string glyph_name(const font_reader &r, size_t glyph) {
+    char text[256] = "";
+    if (FT_HAS_GLYPH_NAMES(r.face) &&
+        ft->get_glyph_name(r.face, static_cast<FT_UInt>(glyph), text, sizeof text) == 0 &&
+        usable_glyph_name(text)) {
+        return text;
     }
+    return fallback_name(r, glyph);
+}
+
+// The C lines with their names: every glyph but .notdef, in glyph order.
+void read_names(font_reader &r) {
+    r.listed.assign(r.glyph_count, false);
+    r.entry_of.assign(r.glyph_count, -1);
+    r.metrics.glyphs.reserve(r.glyph_count);
+    r.glyph_of_entry.reserve(r.glyph_count);
+    for (size_t g = 1; g < r.glyph_count; ++g) {
+        std::string name = glyph_name(r, g);
+        if (name == ".notdef")
+            continue;
+        r.listed[g] = true;
+        r.entry_of[g] = static_cast<int>(r.glyph_of_entry.size());
+        r.glyph_of_entry.push_back(static_cast<int>(g));
+        afm_glyph glyph;
+        glyph.name = std::move(name);
+        r.metrics.glyphs.push_back(std::move(glyph));
+    }
+}
+
+// The name of a glyph that has a C line.
+const std::string &listed_name(const font_reader &r, size_t glyph) {
+    return r.metrics.glyphs[static_cast<size_t>(r.entry_of[glyph])].name;
 }
 
 // The codes of the CFF font's own Encoding (custom or expert), -1 for glyphs it leaves out;
@@ -231,8 +249,8 @@ afm_box font_reader::box(size_t entry, std::string &warning) {
         if (box) {
             at->second = *box;
         } else {
-            warning = "outline of glyph " + names[glyph] + " in " + name +
-                      " cannot be read; its box is left empty";
+            warning = "outline of glyph " + glyph_name(*this, static_cast<size_t>(glyph)) + " in " +
+                      name + " cannot be read; its box is left empty";
         }
     }
     return at->second;
@@ -243,19 +261,13 @@ afm_box font_reader::box(size_t entry, std::string &warning) {
 void read_glyphs(font_reader &r) {
     std::vector<int> codes = own_encoding(r);
     r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
-    r.metrics.glyphs.reserve(r.glyph_count);
-    r.glyph_of_entry.reserve(r.glyph_count);
-    for (size_t g = 0; g < r.glyph_count; ++g) {
-        if (!r.listed[g])
-            continue;
-        afm_glyph glyph;
-        glyph.name = r.names[g];
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        afm_glyph &glyph = r.metrics.glyphs[i];
+        auto g = static_cast<FT_UInt>(r.glyph_of_entry[i]);
         glyph.code = codes.empty() ? standard_encoding_code(glyph.name) : codes[g];
         FT_Fixed advance = 0;
-        ft->get_advance(r.face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &advance);
+        ft->get_advance(r.face, g, FT_LOAD_NO_SCALE, &advance);
         glyph.width = r.units(advance);
-        r.glyph_of_entry.push_back(static_cast<int>(g));
-        r.metrics.glyphs.push_back(std::move(glyph));
     }
     if (!r.deferring)
         read_boxes(r);
@@ -308,14 +320,11 @@ void read_ligatures(font_reader &r) {
         r.warnings.push_back("GSUB table of " + r.name + " is damaged (" + failure +
                              "); its ligatures are left out");
     }
-    std::vector<int> entry_of(r.glyph_count, -1);
-    for (size_t i = 0; i < r.glyph_of_entry.size(); ++i)
-        entry_of[r.glyph_of_entry[i]] = static_cast<int>(i);
     for (const glyph_ligature &l : ligatures) {
-        if (entry_of[l.first] < 0 || !r.listed[l.second] || !r.listed[l.ligature])
+        if (!r.listed[l.first] || !r.listed[l.second] || !r.listed[l.ligature])
             continue;
-        r.metrics.glyphs[entry_of[l.first]].ligatures.emplace_back(r.names[l.second],
-                                                                   r.names[l.ligature]);
+        r.metrics.glyphs[static_cast<size_t>(r.entry_of[l.first])].ligatures.emplace_back(
+            listed_name(r, l.second), listed_name(r, l.ligature));
     }
 }
 
@@ -348,7 +357,7 @@ void read_kerns(font_reader &r) {
     for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
         if (amount != 0 && r.listed[k.first] && r.listed[k.second])
-            r.metrics.kerns.push_back({r.names[k.first], r.names[k.second], amount});
+            r.metrics.kerns.push_back({listed_name(r, k.first), listed_name(r, k.second), amount});
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/environment.h"
@@ -206,11 +208,17 @@ void trv_set_program_name(const char *program_name) {
 }
 
 void trv_initialize(const char *argv0, const char *program_name) {
+    // Copies first: the arguments may be values of the environment, which the steps below
+    // change, and a C runtime may free the old text (Win32's does).
+    const std::optional<std::string> argv0_copy =
+        argv0 ? std::optional<std::string>(argv0) : std::nullopt;
+    const std::optional<std::string> program_copy =
+        program_name ? std::optional<std::string>(program_name) : std::nullopt;
     trv_read_debug_flags();
     trv_set_env_defaults();
     trv_redirect_debug_output();
-    trv_locate_executable(argv0);
-    trv_set_program_name(program_name);
+    trv_locate_executable(argv0_copy ? argv0_copy->c_str() : nullptr);
+    trv_set_program_name(program_copy ? program_copy->c_str() : nullptr);
     hash_memory_defer_init(attach_shared_tables);
 }
 

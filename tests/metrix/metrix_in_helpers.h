@@ -21,6 +21,7 @@
 #include "child.h"
 #include "files.h"
 #include "metrix/model.h"
+#include "scratch_stream_fixture.h"
 
 namespace metrix_in_test {
 
@@ -65,7 +66,11 @@ inline child_result run_metrix(const std::string &dir, const std::vector<std::st
 
 /// A stream holding `text`, as the readers get one from the library.
 inline std::FILE *text_stream(const std::string &text) {
-    std::FILE *f = std::tmpfile();
+    std::FILE *f = scratch_stream();
+    if (f == nullptr) {
+        std::perror("test: no scratch file");
+        std::abort();
+    }
     std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);
     return f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <io.h>
 #include <shlobj.h>
 #else
 #include <pwd.h>
@@ -93,7 +94,12 @@ TEST(RuntimeChild, Run) {
         trv_redirect_debug_output();
         std::fputs("child\n", stderr);
     } else if (std::strcmp(mode, "vanish") == 0) {
-        ::unlink(this_program().c_str());
+        // A running Win32 program cannot be deleted, but it can be renamed away.
+        const std::string self = this_program();
+        if (test_support::on_posix ? ::unlink(self.c_str()) != 0
+                                   : std::rename(self.c_str(), (self + ".old").c_str()) != 0) {
+            std::exit(2);
+        }
         trv_locate_executable("metrix");
     }
 }
@@ -456,10 +462,34 @@ TEST_F(Redirect, UnopenableFileLeavesStandardErrorAlone) {
                          ": No such file or directory\nstill here\n");
 }
 
-#ifndef _WIN32
 // Fills every descriptor below a small limit but one, so that the file opens and the
 // duplicate of standard error cannot be made; gives them back at scope exit, since the
-// sanitizers need descriptors of their own.
+// sanitizers need descriptors of their own. The C runtime of Win32 has a fixed number of
+// descriptors, and no limit to set.
+#ifdef _WIN32
+class descriptor_squeeze {
+  public:
+    descriptor_squeeze() {
+        for (int fd; (fd = ::_open("NUL", _O_RDONLY)) >= 0;) {
+            held_.push_back(fd);
+        }
+        if (!held_.empty()) {
+            ::_close(held_.back());
+            held_.pop_back();
+        }
+    }
+    descriptor_squeeze(const descriptor_squeeze &) = delete;
+    descriptor_squeeze &operator=(const descriptor_squeeze &) = delete;
+    ~descriptor_squeeze() {
+        for (const int fd : held_) {
+            ::_close(fd);
+        }
+    }
+
+  private:
+    std::vector<int> held_;
+};
+#else
 class descriptor_squeeze {
   public:
     descriptor_squeeze() {
@@ -491,32 +521,29 @@ class descriptor_squeeze {
 #endif
 
 TEST_F(Redirect, FailedDuplicateLeavesStandardErrorAlone) {
-#ifdef _WIN32
-    GTEST_SKIP() << test_support::no_resource_limits;
-#else
-    EXPECT_EXIT(
+    const run_result r = test_support::run_in_child([] {
         {
-            {
-                const descriptor_squeeze squeeze;
-                trv_redirect_debug_output();
-            }
-            std::fputs("still here\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), exact("warning: Can't dup() stderr!\nstill here\n"));
+            const descriptor_squeeze squeeze;
+            trv_redirect_debug_output();
+        }
+        std::fputs("still here\n", stderr);
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "warning: Can't dup() stderr!\nstill here\n");
+    EXPECT_TRUE(std::filesystem::exists(log));
     EXPECT_EQ(read_file(log), "");
-#endif
 }
 
 TEST_F(Redirect, UnsetOutputRedirectsNothing) {
     test_support::set_variable("TROVE_DEBUG_OUTPUT", std::nullopt);
-    EXPECT_EXIT(
-        {
-            trv_redirect_debug_output();
-            std::fputs("plain\n", stderr);
-            std::exit(std::getenv("TROVE_DEBUG_APPEND") ? 3 : 0);
-        },
-        testing::ExitedWithCode(0), exact("plain\n"));
+    const run_result r = test_support::run_in_child([] {
+        trv_redirect_debug_output();
+        std::fputs("plain\n", stderr);
+        return platform::get_env("TROVE_DEBUG_APPEND") ? 3 : 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "plain\n");
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
@@ -630,15 +657,17 @@ TEST_F(StartedFromPath, ALinkOnPathLeadsToTheRealInstallation) {
 }
 
 TEST_F(StartedFromPath, AnExecutableGoneFromDiskIsFatal) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << "a running Win32 program cannot be deleted";
-    }
-    const std::string bin = install("tex/bin", "metrix");
-    const std::string file = std::filesystem::canonical(bin).string() + "/metrix";
-    const run_result r = run_program(file, {"metrix", "--gtest_filter=RuntimeChild.Run"},
+    const std::string bin = install("tex/bin", stored);
+    const std::string file = std::filesystem::canonical(bin).string() + "/" + stored;
+    const run_result r = run_program(file, {stored, "--gtest_filter=RuntimeChild.Run"},
                                      {{"TROVE_RUNTIME_CHILD", "vanish"}}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + file + " (deleted)\n");
+    // The path as the system gives it: on POSIX marked as deleted, on Win32 the one the
+    // program was started from.
+    const std::string gone = test_support::on_posix
+                                 ? file + " (deleted)"
+                                 : std::filesystem::path(file).make_preferred().string();
+    EXPECT_EQ(r.err, ": fatal: This path points to an invalid file : " + gone + "\n");
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 

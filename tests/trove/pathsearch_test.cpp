@@ -2,6 +2,9 @@
 // the TEXMFLOG log, and a few real trees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,13 +271,16 @@ TEST_F(RealSearchTest, SymlinkedDirectoriesAndFilesCount) {
 }
 
 TEST_F(RealSearchTest, EveryExistingNonDirectoryPasses) {
+    std::filesystem::create_directories(dir.path("d"));
+    EXPECT_EQ(trove::trv_search_first(dir.root(), "d", true), std::nullopt);
 #ifdef _WIN32
-    GTEST_SKIP() << test_support::no_fifos;
+    // Win32 has no named pipes in the file system: a file whose attributes hide it passes.
+    const std::string hidden = dir.write("hidden", "x");
+    ASSERT_TRUE(SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(trove::trv_search_first(dir.root(), "hidden", true), hidden);
 #else
     ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
-    std::filesystem::create_directories(dir.path("d"));
     EXPECT_EQ(trove::trv_search_first(dir.root(), "pipe", true), dir.path("pipe"));
-    EXPECT_EQ(trove::trv_search_first(dir.root(), "d", true), std::nullopt);
     std::string device = "/dev/null";
     EXPECT_EQ(trove::trv_file_readable(device), "/dev/null");
 #endif

@@ -2,6 +2,10 @@
 // tries names, opening, and the command line of generation.
 #include "trove/tex_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -531,19 +535,45 @@ TEST(FindFile, GeneratesTheNameAsAskedForWhenNothingIsFound) {
     EXPECT_EQ(result.err, "trove: Running gentfm  cmr10\n");
 }
 
-TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
-    if (!test_support::resource_limits) {
-        GTEST_SKIP() << test_support::no_resource_limits;
+#ifdef _WIN32
+/// Holds a file open without sharing it, as another program may on Win32: no other open of
+/// it succeeds meanwhile, while its attributes still read.
+class unshared_file {
+  public:
+    explicit unshared_file(const std::string &name)
+        : handle_(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~unshared_file() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
     }
+    unshared_file(const unshared_file &) = delete;
+    unshared_file &operator=(const unshared_file &) = delete;
+
+  private:
+    HANDLE handle_;
+};
+#endif
+
+TEST(OpenFile, FoundButNotOpenedReportsTheSystemError) {
     temp_tree tree;
     std::string name = tree.write("afm/sample.afm", "");
+#ifdef _WIN32
+    // The test holds the file; in its child, which replays this step, the open fails.
+    const unshared_file held(name);
+    const std::string error = "Permission denied";
+#else
+    const std::string error = "Too many open files";
+#endif
     auto result = in_library(tree, {{"AFMFONTS", tree.path("afm")}}, [] {
         // No descriptor is left for the open, while the search itself needs none.
-        test_support::exhaust_descriptors();
+        if (test_support::resource_limits) {
+            test_support::exhaust_descriptors();
+        }
         trv_open_file("sample.afm", TRV_FMT_AFM);
     });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, name + ": Too many open files\n");
+    EXPECT_EQ(result.err, name + ": " + error + "\n");
 }
 
 TEST(FindFile, MissingNameIsAProgrammingError) {

@@ -1,0 +1,14 @@
+// Scratch streams for the converter's tests: a file to write and read back, gone once closed.
+#pragma once
+
+#include <cstdio>
+
+namespace metrix_in_test {
+
+/// A new empty stream open for binary reading and writing, removed when closed or at the
+/// process's end; none when no file can be made. On Win32 the C runtime's tmpfile picks names
+/// that other processes pick too, and fails now and then in a parallel run, so the file gets a
+/// name of this process's own there.
+std::FILE *scratch_stream();
+
+}  // namespace metrix_in_test
