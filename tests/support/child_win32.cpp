@@ -140,6 +140,8 @@ struct started {
     owned_handle in;
     owned_handle out;
     owned_handle err;
+    /// Why it did not start, when it did not.
+    std::string failure;
 };
 
 bool make_pipe(owned_handle &child_end, owned_handle &parent_end, bool child_reads) {
@@ -160,6 +162,7 @@ started start_child(const std::string &program, const std::vector<std::string> &
     owned_handle child_ends[3];
     if (!make_pipe(child_ends[0], child.in, true) || !make_pipe(child_ends[1], child.out, false) ||
         !make_pipe(child_ends[2], child.err, false)) {
+        child.failure = "CreatePipe: error " + std::to_string(GetLastError()) + "\n";
         return child;
     }
     STARTUPINFOA startup{};
@@ -176,6 +179,9 @@ started start_child(const std::string &program, const std::vector<std::string> &
                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &info)) {
         child.process = owned_handle(info.hProcess);
         CloseHandle(info.hThread);
+    } else {
+        child.failure =
+            "CreateProcessA " + file + ": error " + std::to_string(GetLastError()) + "\n";
     }
     return child;
 }
@@ -216,6 +222,7 @@ run_result collect(started &child, const std::string &input, int timeout_seconds
     run_result result;
     if (!child.process.valid()) {
         result.status = 127;
+        result.err = child.failure;
         return result;
     }
     const auto deadline = steady::now() + std::chrono::seconds(timeout_seconds);
