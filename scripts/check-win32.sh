@@ -37,8 +37,14 @@ cmake --build --preset release -j "$jobs" --target metrix >/dev/null
 cmake --preset win32 -DTROVE_BUILD_TESTS=ON -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 cmake --build --preset win32 -j "$jobs"
-# A Wine process that lasts while the tests run, started detached: the first Wine program
-# of a session starts Wine's own services, which would otherwise inherit that test's pipes.
-setsid scripts/wine-run.sh "$build/bin/trove-test-tool.exe" sleep 86400 </dev/null >/dev/null 2>&1 &
-scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${WIN32_CTEST_ARGS:-}
+# A Wine process that lasts while the tests run, started detached, and one more run to its
+# end before the tests: the first Wine program of a session starts Wine's own services, which
+# would otherwise inherit a test's pipes. Both run on the virtual display, since the desktop
+# that those services bring up keeps the display of the program that started them: without
+# one, no test could show a window.
+tool="$build/bin/trove-test-tool.exe"
+scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  setsid scripts/wine-run.sh "$0" sleep 86400 </dev/null >/dev/null 2>&1 &
+  scripts/wine-run.sh "$0" exit 0 </dev/null >/dev/null 2>&1
+  exec ctest "$@"' "$tool" \
+  --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${WIN32_CTEST_ARGS:-}

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_fixture.h"
 #include "files.h"
 #include "recorder_fixture.h"
 #include "scoped.h"
@@ -116,11 +117,8 @@ class CredentialDialog : public testing::Test {
             GTEST_SKIP() << "the dialogs need a display (make check-win32 starts Xvfb)";
         }
         ASSERT_NE(this_module(), nullptr) << "libtrove.dll did not load";
-        // The dialogs need the display's desktop: a window of any kind tells whether it is up.
-        HWND probe = CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                     nullptr);
-        ASSERT_NE(probe, nullptr) << "no window can be made: error " << GetLastError();
-        DestroyWindow(probe);
+        // Without windows the thread playing the user would wait for a dialog in vain.
+        ASSERT_TRUE(url_test::can_make_windows()) << "no window can be made on the display";
     }
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "desktop_fixture.h"
 #include "files.h"
 #include "real_servers_fixture.h"
 #include "recorder_fixture.h"
@@ -98,6 +99,7 @@ HWND own_box(const char *caption) {
 /// text on standard error.
 std::string error_shown_by(const std::function<void()> &action) {
 #ifdef _WIN32
+    EXPECT_TRUE(url_test::can_make_windows()) << "no window can be made on the display";
     std::atomic<bool> done{false};
     std::string text;
     std::thread user([&] {

@@ -226,7 +226,7 @@ TEST_F(WininetStream, IsMissingWithoutTheLibrary) {
         EXPECT_EQ(open("http://127.0.0.1:1/f"), nullptr);
     }
     EXPECT_NE(open(local), nullptr);  // local names need no library
-    trove::set_internet_library_name("libcurl.so.4");
+    trove::set_internet_library_name(test_support::on_posix ? "libcurl.so.4" : "wininet.dll");
 }
 
 }  // namespace
