@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -118,19 +120,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UncRootLength,
                                          root_case{"\\\\srv\\share\\", 12}, root_case{"//srv", 0},
                                          root_case{"//s/t/", 6}));
 
-TEST(LongPathName, GivesTheOnDiskPathThroughLinks) {
-    if (!test_support::on_posix) {
-        GTEST_SKIP() << test_support::no_symbolic_links;
-    }
+// The path as the disk spells it: on POSIX through a link; on Win32, where names ignore case
+// (and links cannot be made here), from every component in other case, with the system's
+// separators and the drive letter in lower case.
+TEST(LongPathName, GivesTheOnDiskPath) {
     test_support::temp_tree dir;
     const std::string real = dir.path("Real");
     std::filesystem::create_directory(real);
     test_support::write_file(real + "/File", "");
-    std::filesystem::create_directory_symlink(real, dir.path("link"));
-    const std::string base = std::filesystem::canonical(dir.root()).string();
     std::string out;
-    ASSERT_TRUE(trv_long_path_name(dir.path("link") + "/./File", out));
-    EXPECT_EQ(out, base + "/Real/File");
+    if (test_support::on_posix) {
+        std::filesystem::create_directory_symlink(real, dir.path("link"));
+        const std::string base = std::filesystem::canonical(dir.root()).string();
+        ASSERT_TRUE(trv_long_path_name(dir.path("link") + "/./File", out));
+        EXPECT_EQ(out, base + "/Real/File");
+    } else {
+        std::string upper = dir.path("real/./file");
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::string expected = dir.path("Real/File");
+        std::replace(expected.begin(), expected.end(), '/', '\\');
+        ASSERT_TRUE(trv_long_path_name(upper, out));
+        EXPECT_EQ(out, expected);
+    }
 }
 
 TEST(LongPathName, FailsForAMissingComponent) {
