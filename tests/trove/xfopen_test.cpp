@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "files.h"
 #include "runtime_fixture.h"
 #include "scoped.h"
+#include "scratch_stream.h"
 #include "trove/messages.h"
 
 namespace trove {
@@ -33,7 +35,11 @@ std::vector<std::string> lines_of(std::FILE *f, std::size_t block) {
 }
 
 std::FILE *file_holding(const std::string &content) {
-    std::FILE *f = std::tmpfile();
+    std::FILE *f = test_support::scratch_stream();
+    if (f == nullptr) {
+        std::perror("test: no scratch file");
+        std::abort();
+    }
     std::fwrite(content.data(), 1, content.size(), f);
     std::rewind(f);
     return f;
