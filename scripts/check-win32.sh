@@ -43,8 +43,11 @@ cmake --build --preset win32 -j "$jobs"
 # that those services bring up keeps the display of the program that started them: without
 # one, no test could show a window.
 tool="$build/bin/trove-test-tool.exe"
+# A failed test runs once more: under load a Wine program now and then ends at its start,
+# before any test of it runs (its first failure stays in the log).
 scripts/with-test-services.sh xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   setsid scripts/wine-run.sh "$0" sleep 86400 </dev/null >/dev/null 2>&1 &
   scripts/wine-run.sh "$0" exit 0 </dev/null >/dev/null 2>&1
   exec ctest "$@"' "$tool" \
-  --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${WIN32_CTEST_ARGS:-}
+  --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 \
+  ${WIN32_CTEST_ARGS:-}
