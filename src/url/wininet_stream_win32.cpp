@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -103,7 +104,7 @@ struct pending_call {
 /// alone and closes the handle it got, which nobody will use.
 std::optional<call_result> call_within(std::function<call_result()> call) {
     auto pending = std::make_shared<pending_call>();
-    std::thread([pending, call = std::move(call)] {
+    auto run = [pending, call = std::move(call)] {
         call_result result = call();
         std::lock_guard<std::mutex> guard(pending->lock);
         if (pending->abandoned) {
@@ -115,7 +116,12 @@ std::optional<call_result> call_within(std::function<call_result()> call) {
         pending->result = std::move(result);
         pending->done = true;
         pending->finished.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (const std::system_error &) {
+        return std::nullopt;  // no thread to be had: the call fails like one that timed out
+    }
     std::unique_lock<std::mutex> guard(pending->lock);
     const auto limit = std::chrono::seconds(network_timeout_seconds());
     if (!pending->finished.wait_for(guard, limit, [&pending] { return pending->done; })) {

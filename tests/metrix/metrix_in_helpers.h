@@ -21,7 +21,7 @@
 #include "child.h"
 #include "files.h"
 #include "metrix/model.h"
-#include "scratch_stream_fixture.h"
+#include "scratch_stream.h"
 
 namespace metrix_in_test {
 
@@ -66,7 +66,7 @@ inline child_result run_metrix(const std::string &dir, const std::vector<std::st
 
 /// A stream holding `text`, as the readers get one from the library.
 inline std::FILE *text_stream(const std::string &text) {
-    std::FILE *f = scratch_stream();
+    std::FILE *f = test_support::scratch_stream();
     if (f == nullptr) {
         std::perror("test: no scratch file");
         std::abort();

@@ -508,10 +508,10 @@ TEST(VirtualFontListener, AConversionStoppedInsideTheVplWriterLeavesNoneBehind) 
             metrix::tfm_words.assign(10000, 0);
             metrix::options.output_base = "x";
             metrix::options.vpl_level = 1;
-            metrix::options.tfm_file = metrix_in_test::scratch_stream();
-            metrix::options.vpl_file = metrix_in_test::scratch_stream();
-            metrix::options.vf_file = vf ? metrix_in_test::scratch_stream() : nullptr;
-            metrix::options.vf_tfm_file = vf ? metrix_in_test::scratch_stream() : nullptr;
+            metrix::options.tfm_file = test_support::scratch_stream();
+            metrix::options.vpl_file = test_support::scratch_stream();
+            metrix::options.vf_file = vf ? test_support::scratch_stream() : nullptr;
+            metrix::options.vf_tfm_file = vf ? test_support::scratch_stream() : nullptr;
             metrix::convert(metrix_in_test::text_stream(afm));
         };
         try {

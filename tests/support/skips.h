@@ -12,8 +12,6 @@ constexpr bool on_posix = true;
 constexpr const char *no_symbolic_links = "symbolic links are a POSIX test here";
 constexpr const char *no_fifos = "Win32 has no named pipes in the file system";
 constexpr const char *no_other_users = "another user needs root on POSIX";
-constexpr const char *no_providers =
-    "on Win32 a download's module names dialog templates; providers are POSIX's";
 constexpr const char *no_proxy_from_environment =
     "WinINet takes the system's proxy settings as its session opens, not http_proxy";
 constexpr const char *no_long_command_lines = "a Win32 command line holds 32767 characters";

@@ -1,9 +1,6 @@
 #include "trove/xfopen.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "files.h"
 #include "runtime_fixture.h"
 #include "scoped.h"
+#include "scratch_stream.h"
 #include "trove/messages.h"
 
 namespace trove {
@@ -36,25 +34,10 @@ std::vector<std::string> lines_of(std::FILE *f, std::size_t block) {
     return lines;
 }
 
-/// A new temporary file, removed when closed. The C runtime's tmpfile makes its file in the
-/// root of the drive on Win32, where a user may not write (and other programs' files may take
-/// the name), so there it is made in the temporary directory.
-std::FILE *temporary_file() {
-#ifdef _WIN32
-    char dir[MAX_PATH], name[MAX_PATH];
-    if (GetTempPathA(sizeof dir, dir) == 0 || GetTempFileNameA(dir, "trv", 0, name) == 0) {
-        return nullptr;
-    }
-    return std::fopen(name, "w+bD");
-#else
-    return std::tmpfile();
-#endif
-}
-
 std::FILE *file_holding(const std::string &content) {
-    std::FILE *f = temporary_file();
+    std::FILE *f = test_support::scratch_stream();
     if (f == nullptr) {
-        ADD_FAILURE() << "no temporary file";
+        std::perror("test: no scratch file");
         std::abort();
     }
     std::fwrite(content.data(), 1, content.size(), f);

@@ -1,5 +1,5 @@
 // Scratch streams: std::tmpfile on POSIX, a delete-on-close file of this process on Win32.
-#include "scratch_stream_fixture.h"
+#include "scratch_stream.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <string>
 #endif
 
-namespace metrix_in_test {
+namespace test_support {
 
 #ifdef _WIN32
 
@@ -22,7 +22,7 @@ std::FILE *scratch_stream() {
         return nullptr;
     }
     const std::string prefix =
-        std::string(dir, length) + "metrix-test-" + std::to_string(GetCurrentProcessId()) + "-";
+        std::string(dir, length) + "trove-test-" + std::to_string(GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + std::to_string(++made);
         HANDLE file =
@@ -56,4 +56,4 @@ std::FILE *scratch_stream() {
 
 #endif
 
-}  // namespace metrix_in_test
+}  // namespace test_support

@@ -1,9 +1,9 @@
-// Scratch streams for the converter's tests: a file to write and read back, gone once closed.
+// Scratch streams for tests: a file to write and read back, gone once closed.
 #pragma once
 
 #include <cstdio>
 
-namespace metrix_in_test {
+namespace test_support {
 
 /// A new empty stream open for binary reading and writing, removed when closed or at the
 /// process's end; none when no file can be made. On Win32 the C runtime's tmpfile picks names
@@ -11,4 +11,4 @@ namespace metrix_in_test {
 /// name of this process's own there.
 std::FILE *scratch_stream();
 
-}  // namespace metrix_in_test
+}  // namespace test_support
