@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dynamic_library.h"
 #include "platform/environment.h"
 
 namespace trove::platform {
@@ -75,9 +76,34 @@ std::optional<std::string> expand_home_value(const std::string &value) {
     return std::string(expanded);
 }
 
+namespace {
+
+HWND desktop_window() {
+    using desktop_fn = HWND(WINAPI *)();
+    dynamic_library user32;
+    auto get_desktop_window = user32.load("user32.dll")
+                                  ? reinterpret_cast<desktop_fn>(user32.symbol("GetDesktopWindow"))
+                                  : nullptr;
+    return get_desktop_window != nullptr ? get_desktop_window() : nullptr;
+}
+
+}  // namespace
+
+// The user's documents folder (identifier 5), made when missing, with the desktop window as
+// owner; both libraries are loaded for this question only.
 std::optional<std::string> account_home() {
-    char folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK ||
+    HWND owner = desktop_window();
+    if (owner == nullptr) {
+        return std::nullopt;
+    }
+    using folder_fn = BOOL(WINAPI *)(HWND, LPSTR, int, BOOL);
+    dynamic_library shell32;
+    auto special_folder =
+        shell32.load("shell32.dll")
+            ? reinterpret_cast<folder_fn>(shell32.symbol("SHGetSpecialFolderPathA"))
+            : nullptr;
+    char folder[MAX_PATH] = "";
+    if (special_folder == nullptr || !special_folder(owner, folder, CSIDL_PERSONAL, TRUE) ||
         folder[0] == '\0') {
         return std::nullopt;
     }
