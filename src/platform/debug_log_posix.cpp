@@ -1,18 +1,11 @@
-#include "platform/debug_log.h"
-
+// Debug output on POSIX: the system log at debug level.
 #include <syslog.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include "platform/debug_log.h"
 
 namespace trove::platform {
 
-void debug_print(const char *format, ...) {
-    char text[1000];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+void debug_write(const char *text) {
     syslog(LOG_USER | LOG_DEBUG, "%s", text);
 }
 

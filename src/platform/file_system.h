@@ -104,6 +104,8 @@ struct name_equal {
     }
 };
 
+/// The system's own file system (one file per platform).
+file_system &system_file_system();
 /// The file system in use: the real one unless a test installed another.
 file_system &current_file_system();
 /// Installs a replacement (tests); nullptr restores the real file system.

@@ -144,17 +144,11 @@ fs_result posix_file_system::list_directory(const std::string &name,
 }
 #endif
 
-file_system *replacement_fs = nullptr;
-
 }  // namespace
 
-file_system &current_file_system() {
+file_system &system_file_system() {
     static posix_file_system real;
-    return replacement_fs != nullptr ? *replacement_fs : real;
-}
-
-void set_file_system(file_system *replacement) {
-    replacement_fs = replacement;
+    return real;
 }
 
 }  // namespace trove::platform

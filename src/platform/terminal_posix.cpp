@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/terminal_line.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,23 +54,6 @@ class echo_off {
     bool saved_;
 };
 
-std::optional<std::string> read_line(int fd) {
-    std::string line;
-    char c;
-    for (;;) {
-        ssize_t count = read(fd, &c, 1);
-        if (count <= 0) {
-            return line.empty() ? std::nullopt : std::optional<std::string>(line);
-        }
-        if (c == '\n') {
-            return line;
-        }
-        if (c != '\r') {
-            line += c;
-        }
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
@@ -84,7 +69,7 @@ std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
     if (write(terminal.fd(), prompt.data(), prompt.size()) < 0) {
         return std::nullopt;
     }
-    return read_line(terminal.fd());
+    return read_terminal_line([&terminal](char &c) { return read(terminal.fd(), &c, 1) == 1; });
 }
 
 bool is_terminal(int fd) {

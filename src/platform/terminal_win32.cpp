@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/terminal.h"
+#include "platform/terminal_line.h"
 
 namespace trove::platform {
 
@@ -54,23 +55,6 @@ class echo_off {
     bool saved_;
 };
 
-std::optional<std::string> read_line(HANDLE input) {
-    std::string line;
-    char c;
-    for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(input, &c, 1, &count, nullptr) || count == 0) {
-            return line.empty() ? std::nullopt : std::optional<std::string>(line);
-        }
-        if (c == '\n') {
-            return line;
-        }
-        if (c != '\r') {
-            line += c;
-        }
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
@@ -89,7 +73,10 @@ std::optional<std::string> ask_terminal(const std::string &prompt, bool echo) {
                    nullptr)) {
         return std::nullopt;
     }
-    return read_line(input.get());
+    return read_terminal_line([&input](char &c) {
+        DWORD count = 0;
+        return ReadFile(input.get(), &c, 1, &count, nullptr) && count == 1;
+    });
 }
 
 bool is_terminal(int fd) {

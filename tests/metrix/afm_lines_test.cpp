@@ -14,7 +14,7 @@ namespace {
 
 using namespace metrix;
 using metrix_in_test::run_in_child;
-using metrix_in_test::text_stream;
+using test_support::stream_holding;
 
 constexpr size_t block = size_t{1} << 16;  // the reader's block size
 
@@ -37,7 +37,7 @@ std::vector<std::string> expected_lines(const std::string &text) {
 
 std::vector<std::string> read_lines(const std::string &text) {
     reset_model();
-    set_input(text_stream(text));
+    set_input(stream_holding(text));
     std::vector<std::string> lines;
     while (read_line())
         lines.push_back(line_record);
@@ -92,7 +92,7 @@ TEST(AfmLinesAcrossBlocks, LengthLimitHoldsAtABoundary) {
         std::string text = at_offset(block - 120, std::string(19, 'p') + "\n") +
                            std::string(c.characters, 'q') + "\nrest\n";
         auto result = run_in_child([&] {
-            set_input(text_stream(text));
+            set_input(stream_holding(text));
             while (read_line()) {
             }
         });
@@ -115,23 +115,23 @@ TEST(AfmLinesAcrossBlocks, ANewStreamIsReadFromItsStartNotFromWhatWasReadAhead) 
     } cases[] = {{"first stream read in part", false}, {"first stream read to its end", true}};
     for (const auto &c : cases) {
         reset_model();
-        set_input(text_stream("first\nsecond\n"));
+        set_input(stream_holding("first\nsecond\n"));
         while (read_line() && c.read_to_end) {
         }
         // The next stream may well get the address of the closed one, as an encoding file
         // opened after the AFM file does.
         std::fclose(input_stream);
-        set_input(text_stream("other\n"));
+        set_input(stream_holding("other\n"));
         ASSERT_TRUE(read_line()) << c.what;
         EXPECT_EQ(line_record, "other\n") << c.what;
         EXPECT_FALSE(read_line()) << c.what;
         std::fclose(input_stream);
     }
     // A stream put in place directly, while the old one is still open, is noticed as well.
-    set_input(text_stream("old\nold\n"));
+    set_input(stream_holding("old\nold\n"));
     ASSERT_TRUE(read_line());
     std::FILE *old = input_stream;
-    input_stream = text_stream("new\n");
+    input_stream = stream_holding("new\n");
     ASSERT_TRUE(read_line());
     EXPECT_EQ(line_record, "new\n");
     std::fclose(old);
@@ -180,7 +180,7 @@ TEST(AfmTokensByWords, EverySeparatorIsFoundAtEveryPlaceOfAWord) {
 
 TEST(AfmTokensByWords, ALineOfTheFullLengthIsOneToken) {
     reset_model();
-    set_input(text_stream(std::string(254, 'n') + "\n"));
+    set_input(stream_holding(std::string(254, 'n') + "\n"));
     ASSERT_TRUE(read_line());
     EXPECT_EQ(next_token(), std::string(254, 'n'));
     EXPECT_EQ(next_token(), "");

@@ -12,13 +12,13 @@ namespace {
 
 using namespace metrix;
 using metrix_in_test::run_in_child;
-using metrix_in_test::text_stream;
+using test_support::stream_holding;
 
 class AfmTest : public ::testing::Test {
   protected:
     void SetUp() override { reset_model(); }
     void TearDown() override { reset_model(); }
-    void read(const std::string &text) { read_afm(text_stream(text)); }
+    void read(const std::string &text) { read_afm(stream_holding(text)); }
 };
 
 std::string ligs_of(const adobe_char &c) {
@@ -123,7 +123,7 @@ TEST(AfmNumbers, RealsAreDecimalOnlyAndMustFitAFloat) {
 
 TEST(AfmLineReader, EveryLineEndIsKeptWithItsLine) {
     reset_model();
-    input_stream = text_stream("a\rb\r\nc\nd");
+    input_stream = stream_holding("a\rb\r\nc\nd");
     std::vector<std::string> lines;
     while (read_line())
         lines.push_back(line_record);
@@ -143,7 +143,7 @@ TEST(AfmLineReader, LengthLimitCountsCharactersBeforeTheTerminator) {
     };
     for (const auto &c : cases) {
         auto result = run_in_child([&] {
-            input_stream = text_stream("Comment first\n" + c.text);
+            input_stream = stream_holding("Comment first\n" + c.text);
             while (read_line()) {
             }
         });
@@ -363,7 +363,7 @@ TEST(AfmMessages, ExactTextContextAndCaret) {
     };
     for (const message_case &c : cases) {
         auto result = run_in_child([&] {
-            read_afm(text_stream(c.input));
+            read_afm(stream_holding(c.input));
             if (font_name != "Later" && c.status == 0 &&
                 c.input.find("Later") != std::string::npos) {
                 std::exit(3);  // reading did not go on after the warning
@@ -380,7 +380,7 @@ TEST(AfmMessages, ExactTextContextAndCaret) {
 TEST(AfmMessages, ScaledValuesBeyondThirtyTwoBitsAreFatal) {
     auto result = run_in_child([] {
         options.efactor = 1e6f;
-        read_afm(text_stream("C 65 ; WX 600000 ; N A ; B 0 0 1 1 ;\n"));
+        read_afm(stream_holding("C 65 ; WX 600000 ; N A ; B 0 0 1 1 ;\n"));
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,

@@ -30,8 +30,8 @@ using metrix_in_test::child_result;
 using metrix_in_test::data_file;
 using metrix_in_test::read_file;
 using metrix_in_test::run_in_child;
-using metrix_in_test::text_stream;
 using metrix_in_test::write_file;
+using test_support::stream_holding;
 using test_support::temp_tree;
 using names = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -522,7 +522,7 @@ TEST(MetrixFontSpace, SpaceCharacterThenCode32ThenScaledDefault) {
     for (const auto &c : cases) {
         reset_model();
         options.efactor = c.efactor;
-        read_afm(text_stream(c.afm));
+        read_afm(stream_holding(c.afm));
         settle_font_space();
         EXPECT_EQ(font_space, c.expected) << c.afm;
     }

@@ -17,8 +17,8 @@ namespace {
 using namespace metrix;
 using metrix_in_test::encoding_text;
 using metrix_in_test::run_in_child;
-using metrix_in_test::text_stream;
 using metrix_in_test::write_file;
+using test_support::stream_holding;
 using test_support::temp_tree;
 
 // The library finds the encodings; its shared block is this process's own.
@@ -61,7 +61,7 @@ class EncodingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_model();
-        read_afm(text_stream(font));
+        read_afm(stream_holding(font));
     }
     void TearDown() override { reset_model(); }
     std::string file(const std::string &name, const std::string &text) {
@@ -168,7 +168,7 @@ TEST_F(EncodingTest, WhichLigkernInstructionsApply) {
     };
     for (const auto &c : cases) {
         reset_model();
-        read_afm(text_stream(font));
+        read_afm(stream_holding(font));
         options.ps_encoding_file = c.ps;
         options.out_encoding_file = c.out;
         read_encodings();
@@ -214,7 +214,7 @@ TEST(EncodingMessages, MalformedFilesEndTheProgram) {
     for (const message_case &c : cases) {
         write_file(dir.path("bad.enc"), c.text);
         auto result = run_in_child([&] {
-            read_afm(text_stream(font));
+            read_afm(stream_holding(font));
             options.out_encoding_file = dir.path("bad.enc");
             read_encodings();
         });
@@ -227,7 +227,7 @@ TEST(EncodingMessages, PostScriptEncodingCommentsAreNeverParsed) {
     temp_tree dir;
     write_file(dir.path("ps.enc"), encoding_text("P", {{65, "A"}}, "% LIGKERN a b c d e f ;"));
     auto result = run_in_child([&] {
-        read_afm(text_stream(font));
+        read_afm(stream_holding(font));
         options.ps_encoding_file = dir.path("ps.enc");
         read_encodings();
     });

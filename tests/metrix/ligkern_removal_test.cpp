@@ -14,7 +14,7 @@ namespace {
 using namespace metrix;
 using metrix_in_test::aliases_of;
 using metrix_in_test::kerns_of;
-using metrix_in_test::text_stream;
+using test_support::stream_holding;
 
 // Aacute kerns only with glyphs that the built-in digit lines remove.
 const char *const font =
@@ -31,7 +31,7 @@ class LigkernRemovalTest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_model();
-        read_afm(text_stream(font));
+        read_afm(stream_holding(font));
     }
     void TearDown() override { reset_model(); }
     static void run_comment(const std::string &comment) {

@@ -14,7 +14,7 @@ using namespace metrix;
 using metrix_in_test::aliases_of;
 using metrix_in_test::kerns_of;
 using metrix_in_test::run_in_child;
-using metrix_in_test::text_stream;
+using test_support::stream_holding;
 
 // f, i, fi, A, V, Aacute and the boundary "||"; A and V kern with each other.
 const char *const small_font =
@@ -28,7 +28,7 @@ const char *const small_font =
 
 void load_small_font(bool fixed = false) {
     reset_model();
-    read_afm(text_stream(std::string(fixed ? "IsFixedPitch true\n" : "") + small_font));
+    read_afm(stream_holding(std::string(fixed ? "IsFixedPitch true\n" : "") + small_font));
 }
 
 void run_comment(const std::string &comment) {
@@ -154,12 +154,12 @@ TEST_F(LigkernTest, FixedPitchFontsGetNoLigatures) {
 
 TEST_F(LigkernTest, BuiltinLinesAddLigaturesDropDigitKernsAndShareAccentKerns) {
     reset_model();
-    read_afm(text_stream(std::string(small_font) +
-                         "C 48 ; WX 500 ; N zero ; B 0 0 1 1 ;\n"
-                         "C 49 ; WX 500 ; N one ; B 0 0 1 1 ;\n"
-                         "C 45 ; WX 333 ; N hyphen ; B 0 0 1 1 ;\n"
-                         "KPX zero one -20\nKPX one zero -20\nKPX A one -5\nKPX one A -5\n"
-                         "KPX hyphen A -3\n"));
+    read_afm(stream_holding(std::string(small_font) +
+                            "C 48 ; WX 500 ; N zero ; B 0 0 1 1 ;\n"
+                            "C 49 ; WX 500 ; N one ; B 0 0 1 1 ;\n"
+                            "C 45 ; WX 333 ; N hyphen ; B 0 0 1 1 ;\n"
+                            "KPX zero one -20\nKPX one zero -20\nKPX A one -5\nKPX one A -5\n"
+                            "KPX hyphen A -3\n"));
     apply_builtin_ligkern();
     EXPECT_EQ(ligs_of("f"), "f =: ff; l =: fl; i =: fi; ");
     EXPECT_EQ(ligs_of("hyphen"), "hyphen =: endash; ");

@@ -64,18 +64,6 @@ inline child_result run_metrix(const std::string &dir, const std::vector<std::st
     return test_support::run_program(test_support::built_program("metrix"), args, options);
 }
 
-/// A stream holding `text`, as the readers get one from the library.
-inline std::FILE *text_stream(const std::string &text) {
-    std::FILE *f = test_support::scratch_stream();
-    if (f == nullptr) {
-        std::perror("test: no scratch file");
-        std::abort();
-    }
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    return f;
-}
-
 inline std::string data_file(const std::string &name) {
     return std::string(TROVE_TEST_DATA_DIR) + "/" + name;
 }

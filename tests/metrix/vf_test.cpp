@@ -512,7 +512,7 @@ TEST(VirtualFontListener, AConversionStoppedInsideTheVplWriterLeavesNoneBehind) 
             metrix::options.vpl_file = test_support::scratch_stream();
             metrix::options.vf_file = vf ? test_support::scratch_stream() : nullptr;
             metrix::options.vf_tfm_file = vf ? test_support::scratch_stream() : nullptr;
-            metrix::convert(metrix_in_test::text_stream(afm));
+            metrix::convert(test_support::stream_holding(afm));
         };
         try {
             convert(far_part, true);

@@ -16,18 +16,10 @@
 namespace {
 
 namespace platform = trove::platform;
+using test_support::names_in;
 using test_support::run_in_child;
 
 const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::vector<std::string> names_in(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(SignalCleanup, RemovesTheListedFilesAndDiesOfTheSameSignal) {
     for (int signal_number : signals) {

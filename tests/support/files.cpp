@@ -112,9 +112,13 @@ std::string temp_tree::read(const std::string &relative) const {
 }
 
 std::vector<std::string> temp_tree::names() const {
+    return names_in(root_);
+}
+
+std::vector<std::string> names_in(const std::string &dir) {
     std::vector<std::string> found;
     std::error_code ignored;
-    for (const auto &entry : fs::directory_iterator(root_, ignored)) {
+    for (const auto &entry : fs::directory_iterator(dir, ignored)) {
         found.push_back(entry.path().filename().string());
     }
     std::sort(found.begin(), found.end());

@@ -35,6 +35,8 @@ class temp_tree {
     bool borrowed_ = false;
 };
 
+/// The names directly in a directory, sorted; none when it cannot be listed.
+std::vector<std::string> names_in(const std::string &dir);
 /// The whole file; empty when it cannot be read.
 std::string read_file(const std::string &name);
 /// Writes (truncating) the whole file and gives it mode.

@@ -1,6 +1,8 @@
 // Scratch streams: std::tmpfile on POSIX, a delete-on-close file of this process on Win32.
 #include "scratch_stream.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -55,5 +57,16 @@ std::FILE *scratch_stream() {
 }
 
 #endif
+
+std::FILE *stream_holding(const std::string &text) {
+    std::FILE *f = scratch_stream();
+    if (f == nullptr) {
+        std::perror("test: no scratch file");
+        std::abort();
+    }
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    return f;
+}
 
 }  // namespace test_support

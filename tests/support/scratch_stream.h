@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace test_support {
 
@@ -10,5 +11,8 @@ namespace test_support {
 /// that other processes pick too, and fails now and then in a parallel run, so the file gets a
 /// name of this process's own there.
 std::FILE *scratch_stream();
+/// A scratch stream holding text, at its start; the test process ends with a message when no
+/// file can be made.
+std::FILE *stream_holding(const std::string &text);
 
 }  // namespace test_support

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,17 +33,6 @@ std::vector<std::string> lines_of(std::FILE *f, std::size_t block) {
     return lines;
 }
 
-std::FILE *file_holding(const std::string &content) {
-    std::FILE *f = test_support::scratch_stream();
-    if (f == nullptr) {
-        std::perror("test: no scratch file");
-        std::abort();
-    }
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::rewind(f);
-    return f;
-}
-
 struct lines_case {
     std::string content;
     std::vector<std::string> expected;
@@ -57,7 +45,8 @@ class ReadTextLine : public testing::TestWithParam<lines_case> {};
 TEST_P(ReadTextLine, SplitsAtEveryKindOfLineBreak) {
     const std::string &content = GetParam().content;
     for (std::size_t block : {0, 1, 2, 3, 5, 8}) {
-        EXPECT_EQ(lines_of(file_holding(content), block), GetParam().expected) << block;
+        EXPECT_EQ(lines_of(test_support::stream_holding(content), block), GetParam().expected)
+            << block;
     }
 #ifndef _WIN32  // where no stream of unknown size is made as simply
     if (!content.empty()) {

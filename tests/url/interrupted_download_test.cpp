@@ -18,6 +18,7 @@
 
 namespace {
 
+using test_support::names_in;
 using test_support::run_result;
 using url_test::peer;
 using url_test::scripted_server;
@@ -43,15 +44,6 @@ bool eventually(const std::function<bool()> &what) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-std::vector<std::string> names_in(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool holds_temporary(const std::string &dir) {
