@@ -19,7 +19,6 @@ namespace {
 constexpr int kHeaderWords = 17;
 constexpr int kParams = 6;
 constexpr uint32_t kDesignSize = 0x00A00000;  // 10.0 points
-constexpr int64_t kEnd = std::numeric_limits<int32_t>::max();
 constexpr const char *kTooLarge = "! font dimension too large for tfm file";
 
 bool fits_int32(int64_t v) {
