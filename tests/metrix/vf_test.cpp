@@ -469,6 +469,10 @@ TEST_P(VirtualFontRefusal, FailsWithoutLeavingOutputs) {
     const refusal_case &c = GetParam();
     dir.write("font.afm", text_afm);
     dir.write("e.tfm", text_encoding());
+    dir.write("loops.enc", metrix_in_test::encoding_text("Loops", {{65, "A"}, {86, "V"}},
+                                                         "% LIGKERN A V =:| V ; V V =:| A ;"));
+    dir.write("edge.enc", metrix_in_test::encoding_text("Edge", {{65, "A"}, {86, "V"}},
+                                                        "% LIGKERN || A |=: A ;"));
     dir.mkdir("sub");
     child_result r = run(c.args);
     EXPECT_EQ(r.status, 1);
@@ -500,6 +504,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"font", "-v", "a.vf", "-F"},
                      "! virtual font vf file a.vf is also the vpl output file; give -v or -V "
                      "another name"},
+        refusal_case{"LigatureCycle",
+                     {"font", "-t", "loops.enc", "-v", "x", "-F"},
+                     "! the ligatures of A followed by V come back to that pair without end, and "
+                     "TeX would loop on it; break the loop in the LIGKERN instructions"},
+        refusal_case{"LigatureCycleOfTheLeftBoundary",
+                     {"font", "-t", "edge.enc", "-v", "x", "-F"},
+                     "! the ligatures of the left boundary || followed by A come back to that "
+                     "pair without end, and TeX would loop on it; break the loop in the LIGKERN "
+                     "instructions"},
         refusal_case{"TfmIsAnInput",
                      {"font", "-t", "e.tfm", "-v", "e", "-F"},
                      "! tfm output file e.tfm is an input file"}),
