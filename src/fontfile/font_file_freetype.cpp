@@ -14,6 +14,7 @@
 #include "fontfile/gpos_kern.h"
 #include "fontfile/gsub_liga.h"
 #include "fontfile/kern_table.h"
+#include "fontfile/postscript_name.h"
 #include "fontfile/standard_encoding.h"
 
 namespace metrix {
@@ -83,7 +84,8 @@ std::string base_name(std::string_view name) {
     return std::string(name);
 }
 
-// A name record in printable ASCII, as a PostScript name is; none when it is not one.
+// A name record in printable ASCII, as a PostScript name is; none when it is not one (a
+// record with a blank or a delimiter is no name a map line or a driver can use).
 std::optional<std::string> ascii_name(const FT_SfntName &record) {
     bool wide = record.platform_id != TT_PLATFORM_MACINTOSH;
     size_t step = wide ? 2 : 1;
@@ -97,6 +99,8 @@ std::optional<std::string> ascii_name(const FT_SfntName &record) {
             return {};
         text += static_cast<char>(low);
     }
+    if (!is_postscript_name(text))
+        return {};
     return text;
 }
 
@@ -275,7 +279,8 @@ void read_glyphs(font_reader &r) {
 
 void read_font_values(font_reader &r) {
     std::optional<std::string> name = postscript_name(r.face);
-    r.metrics.font_name = name ? *name : base_name(r.name);
+    // A file name may hold anything: blanks, quotes, line breaks that would split a map line.
+    r.metrics.font_name = name ? *name : as_postscript_name(base_name(r.name));
     if (has_table(r.face, TTAG_post)) {
         auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
         if (post) {

@@ -8,10 +8,13 @@
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
 #include "metrix/install.h"
+#include "metrix/installed_names.h"
+#include "metrix/map_names.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/vf.h"
+#include "platform/signal_cleanup.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -73,7 +76,7 @@ std::string map_line() {
             line += " " + ps_vector->name + " ReEncodeFont";
         line += " \"";
         if (options.ps_encoding_file)
-            line += " <" + *options.ps_encoding_file;
+            line += " <" + map_encoding_name();
     }
     if (options.font_file)
         line += " <" + *options.font_file;
@@ -86,6 +89,7 @@ void convert(std::FILE *afm) {
     } else {
         read_afm(afm);
     }
+    check_map_names();
     if (options.install)
         open_installed_tfm();
     settle_font_space();
@@ -109,6 +113,9 @@ int metrix_main(int argc, char **argv) {
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
+    // From the first output put in place to the ls-R that lists them a signal would leave a
+    // tree half changed: it takes effect at the end.
+    const trove::platform::signals_blocked hold;
     commit_outputs();
     if (options.install)
         finish_install();
