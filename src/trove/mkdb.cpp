@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "trove/elt_dirs.h"
 #include "platform/output_file.h"
 
 namespace trove {
@@ -151,6 +152,9 @@ bool trv_make_ls_r(const std::string &dir_in) {
         platform::discard_replacement(*file);
         return fail("can't replace " + target, error);
     }
+    // Whoever writes a tree's database has just changed the tree: the directories this
+    // process listed before are forgotten, so that its next search on disk sees new ones.
+    trv_clear_element_cache();
     return true;
 }
 
