@@ -24,8 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr const char *map_file_name = "fonts/map/metrix/metrix.map";
 
-std::vector<std::string> made_directories;  ///< in the order made, parents first
-std::vector<std::string> installed_files;   ///< for the report
+std::vector<std::string> installed_files;  ///< for the report
 
 std::string take_string(char *text) {
     std::string result = text != nullptr ? text : "";
@@ -78,7 +77,7 @@ void make_directories(const fs::path &dir) {
     if (error)
         fail_directory("create", dir.string(), error.value());
     if (made)
-        made_directories.push_back(dir.string());
+        note_made_directory(dir.string());
 }
 
 // A directory that exists may still refuse new files: a temporary made there tells.
@@ -265,7 +264,7 @@ std::optional<std::string> install_sources() {
 }
 
 void finish_install() {
-    made_directories.clear();  // the files are in place: the directories are kept
+    keep_made_directories();  // the files are in place
     if (trv_make_ls_r(install_tree().c_str()) != 0)
         std::exit(1);
     std::fflush(stdout);  // the map line comes first, also where both go to one file
@@ -274,14 +273,6 @@ void finish_install() {
     std::fprintf(stderr, "Tell your driver to read the map file %s/%s to use these fonts.\n",
                  install_tree().c_str(), map_file_name);
     installed_files.clear();
-}
-
-void discard_install_directories() {
-    for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir) {
-        std::error_code ignored;
-        fs::remove(*dir, ignored);  // only when empty: a directory, never a tree
-    }
-    made_directories.clear();
 }
 
 }  // namespace metrix

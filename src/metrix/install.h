@@ -34,9 +34,6 @@ void install_map_line(const std::string &line, const std::string &tfm_name);
 /// line a file and the map file a driver must be told about, on standard error.
 void finish_install();
 
-/// Removes the directories this run made, deepest first; for a run that failed.
-void discard_install_directories();
-
 /// The raw TFM opened in fonts/tfm/metrix/FONT/ of the tree, once the font's name is known;
 /// with -F also the virtual font's VF file in fonts/vf/metrix/FONT/ and its TFM file beside
 /// the raw one.

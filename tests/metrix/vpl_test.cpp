@@ -11,7 +11,7 @@
 #include "metrix/model.h"
 #include "metrix/tfm.h"
 #include "skips.h"
-#include "tfm_reader_fixture.h"
+#include "texfont/tfm_reader.h"
 #include "writer_fixture.h"
 
 namespace metrix_out_test {
@@ -19,6 +19,8 @@ namespace {
 
 using metrix::adobe_char;
 using metrix::options;
+using metrix::read_tfm_bytes;
+using metrix::tfm_file;
 
 // The group that starts with "(<head>" at the start of a line, up to its closing parenthesis.
 std::string block(const std::string &text, const std::string &head) {
