@@ -34,7 +34,7 @@ void checkup::glyphs_and_licence(const std::string &encoding, const std::string 
     std::optional<std::string> bytes = read_text_file(program_file);
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t *>(bytes ? bytes->data() : ""),
                                         bytes ? bytes->size() : 0);
-    const metrix::font_program_facts facts = metrix::read_font_program(data);
+    const metrix::font_program_facts facts = metrix::read_font_program(data, program);
     if (!facts.readable) {
         add(outcome::skipped, "the glyphs and the licence of " + program + " are not checked: " +
                                   facts.error);
