@@ -42,8 +42,9 @@ std::set<std::string> read_listing(const std::string &ls_r) {
             if (is_hidden(name))
                 dir.reset();
             else
-                dir = (name.front() == '.' ? top + std::string(name.substr(std::min<size_t>(2, name.size())))
-                                           : std::string(name)) +
+                dir = (name.front() == '.'
+                           ? top + std::string(name.substr(std::min<size_t>(2, name.size())))
+                           : std::string(name)) +
                       "/";
         } else if (!line.empty() && dir && line != "." && line != "..") {
             names.insert(folded_name(*dir + std::string(line)));
@@ -67,8 +68,7 @@ std::string folded_name(const std::string &name) {
     return folded;
 }
 
-databases::databases()
-    : files_(take_list(trv_search_all(trv_init_format(TRV_FMT_DB), "ls-R"))) {}
+databases::databases() : files_(take_list(trv_search_all(trv_init_format(TRV_FMT_DB), "ls-R"))) {}
 
 std::vector<std::string> databases::covering(const std::string &file) const {
     std::vector<std::string> found;

@@ -35,8 +35,8 @@ void checkup::font(const std::string &tfm_name, int depth) {
     if (std::optional<std::string> tfm = located(tfm_name + ".tfm", TRV_FMT_TFM)) {
         std::string error;
         if (!metrix::read_tfm_path(*tfm, error)) {
-            add(outcome::problem, tfm_name + ".tfm (" + *tfm + ") is no valid TFM file (" +
-                                      error + "): install the font again");
+            add(outcome::problem, tfm_name + ".tfm (" + *tfm + ") is no valid TFM file (" + error +
+                                      "): install the font again");
         }
     }
     const std::string vf_name = tfm_name + ".vf";

@@ -20,9 +20,10 @@ std::string_view next_token(std::string_view &rest) {
     }
     if (rest.empty())
         return {};
+    // A name ends where the next one begins: "/A/B" is two.
     size_t end = rest.front() == '[' || rest.front() == ']'
                      ? 1
-                     : std::min(rest.size(), rest.find_first_of(" \t\r\n\f[]%"));
+                     : std::min(rest.size(), rest.find_first_of(" \t\r\n\f[]%/", 1));
     std::string_view token = rest.substr(0, end);
     rest.remove_prefix(end);
     return token;

@@ -8,7 +8,7 @@
 namespace doctor {
 
 struct encoding_glyphs {
-    std::string error;  ///< why the text is no encoding; empty when it is one
+    std::string error;               ///< why the text is no encoding; empty when it is one
     std::vector<std::string> names;  ///< every name but .notdef, once each, in vector order
 };
 

@@ -26,7 +26,8 @@ finding listed_or_stale(const std::string &name, const std::string &file, databa
     const std::string &ls_r = covering.front();
     return {outcome::problem, name + " is " + file + ", but " + ls_r +
                                   " does not list it, so programs do not find it: run `trove "
-                                  "mkdb " + databases::tree_of(ls_r) + "'"};
+                                  "mkdb " +
+                                  databases::tree_of(ls_r) + "'"};
 }
 
 }  // namespace
@@ -34,11 +35,10 @@ finding listed_or_stale(const std::string &name, const std::string &file, databa
 location locate(const std::string &name, trv_file_format format, databases &dbs) {
     char *found = trv_find_file(name.c_str(), format, 1);
     if (found == nullptr) {
-        return {std::nullopt,
-                {outcome::problem, name + " is not found along the " +
-                                       trv_format_type_name(format) +
-                                       " path: put it into a directory of " +
-                                       path_command(format)}};
+        return {
+            std::nullopt,
+            {outcome::problem, name + " is not found along the " + trv_format_type_name(format) +
+                                   " path: put it into a directory of " + path_command(format)}};
     }
     std::string file = take_string(found);
     return {file, listed_or_stale(name, file, dbs)};

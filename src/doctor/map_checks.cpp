@@ -70,8 +70,7 @@ std::optional<map_entry> checkup::chosen_map_line(const std::string &tfm_name) {
         add(outcome::problem, "the map files have different lines for " + tfm_name + ": " +
                                   entries.front().file->path + " has \"" +
                                   entries.front().line->text + "\", " + other->file->path +
-                                  " has \"" + other->line->text +
-                                  "\": remove the wrong one");
+                                  " has \"" + other->line->text + "\": remove the wrong one");
         return entries.front();
     }
     std::string files;
@@ -79,8 +78,8 @@ std::optional<map_entry> checkup::chosen_map_line(const std::string &tfm_name) {
         if (files.find(e.file->path) == std::string::npos)
             files += (files.empty() ? "" : " and ") + e.file->path;
     }
-    add(outcome::ok, "the map line of " + tfm_name + " is in " + files + ": " +
-                         entries.front().line->text);
+    add(outcome::ok,
+        "the map line of " + tfm_name + " is in " + files + ": " + entries.front().line->text);
     return entries.front();
 }
 
@@ -97,8 +96,8 @@ void checkup::map_file_known(const std::string &map_path) {
     }
     std::string first = take_string(trv_find_file(name.c_str(), TRV_FMT_FONTMAP, 0));
     if (!first.empty() && folded_name(first) != folded_name(map_path)) {
-        add(outcome::problem, "the engines read " + first + " as " + name + ", never " +
-                                  map_path + ": rename one of them");
+        add(outcome::problem, "the engines read " + first + " as " + name + ", never " + map_path +
+                                  ": rename one of them");
         return;
     }
     add(outcome::ok, "the engines read " + map_path + ": " + reader->file + " " + reader->how);

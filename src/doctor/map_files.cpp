@@ -46,7 +46,8 @@ map_file read_map_file(const std::string &path) {
 std::vector<map_file> read_font_map_files() {
     std::vector<map_file> files;
     std::vector<std::string> seen;
-    for (const std::string &dir : take_list(trv_path_directories(trv_init_format(TRV_FMT_FONTMAP)))) {
+    for (const std::string &dir :
+         take_list(trv_path_directories(trv_init_format(TRV_FMT_FONTMAP)))) {
         for (const std::string &name : map_files_in(dir)) {
             std::string path = dir + name;
             if (std::find(seen.begin(), seen.end(), path) != seen.end())

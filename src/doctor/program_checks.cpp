@@ -32,12 +32,12 @@ std::string joined(const std::vector<std::string> &names) {
 void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,
                                  const std::string &program, const std::string &program_file) {
     std::optional<std::string> bytes = read_text_file(program_file);
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t *>(bytes ? bytes->data() : ""),
-                                        bytes ? bytes->size() : 0);
+    const std::span<const uint8_t> data(
+        reinterpret_cast<const uint8_t *>(bytes ? bytes->data() : ""), bytes ? bytes->size() : 0);
     const metrix::font_program_facts facts = metrix::read_font_program(data, program);
     if (!facts.readable) {
-        add(outcome::skipped, "the glyphs and the licence of " + program + " are not checked: " +
-                                  facts.error);
+        add(outcome::skipped,
+            "the glyphs and the licence of " + program + " are not checked: " + facts.error);
         return;
     }
     if (!facts.error.empty()) {
@@ -55,8 +55,8 @@ void checkup::glyphs_of_encoding(const std::string &encoding, const std::string 
                                  const std::vector<std::string> &glyphs) {
     encoding_glyphs names = read_encoding_glyphs(read_text_file(encoding_file).value_or(""));
     if (!names.error.empty()) {
-        add(outcome::problem, encoding + " (" + encoding_file + ") is no encoding file: " +
-                                  names.error);
+        add(outcome::problem,
+            encoding + " (" + encoding_file + ") is no encoding file: " + names.error);
         return;
     }
     const std::set<std::string> present(glyphs.begin(), glyphs.end());
@@ -70,8 +70,8 @@ void checkup::glyphs_of_encoding(const std::string &encoding, const std::string 
         return;
     }
     add(outcome::problem, program + " lacks " + std::to_string(missing.size()) +
-                              (missing.size() == 1 ? " glyph" : " glyphs") + " that " +
-                              encoding + " names (" + joined(missing) +
+                              (missing.size() == 1 ? " glyph" : " glyphs") + " that " + encoding +
+                              " names (" + joined(missing) +
                               "), which print as nothing: convert the font with an encoding "
                               "that it covers");
 }
@@ -88,8 +88,8 @@ void checkup::licence(const std::string &program, uint16_t fs_type) {
                                   "only (fsType " + hex(fs_type) + "), so PDF and PostScript " +
                                   "output can't carry its outlines: use another font");
     } else {
-        add(outcome::ok, "the licence of " + program + " allows embedding it (fsType " +
-                             hex(fs_type) + ")");
+        add(outcome::ok,
+            "the licence of " + program + " allows embedding it (fsType " + hex(fs_type) + ")");
     }
 }
 

@@ -11,7 +11,7 @@ namespace doctor {
 
 std::optional<std::string> read_text_file(const std::string &path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream(std::fopen(path.c_str(), "rb"),
-                                                           &std::fclose);
+                                                            &std::fclose);
     if (!stream)
         return std::nullopt;
     std::string text;

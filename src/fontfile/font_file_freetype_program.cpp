@@ -51,12 +51,12 @@ font_program_facts read_font_program(std::span<const uint8_t> bytes, std::string
         return facts;
     }
     std::unique_ptr<FT_LibraryRec_, decltype(ft->done_freetype)> library(raw_library,
-                                                                          ft->done_freetype);
+                                                                         ft->done_freetype);
     FT_Face raw_face = nullptr;
     FT_Error error = ft->new_memory_face(raw_library, bytes.data(),
                                          static_cast<FT_Long>(bytes.size()), 0, &raw_face);
     if (error != 0) {
-        facts.error = "FreeType reads no font in it, error " + std::to_string(error);
+        facts.error = freetype_error(error);
         return facts;
     }
     std::unique_ptr<FT_FaceRec_, decltype(ft->done_face)> face(raw_face, ft->done_face);

@@ -40,4 +40,7 @@ struct freetype_calls {
 /// reason in `error`.
 const freetype_calls *load_freetype(std::string &error);
 
+/// FreeType's text for one of its error codes.
+std::string freetype_error(FT_Error error);
+
 }  // namespace metrix

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "trove/elt_dirs.h"
 #include "platform/output_file.h"
+#include "trove/elt_dirs.h"
 
 namespace trove {
 
