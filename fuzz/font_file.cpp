@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "metrix/font_file.h"
-#include "metrix/font_metrics.h"
+#include "fontfile/font_file.h"
+#include "fontfile/font_metrics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     metrix::font_file_result result = metrix::read_font_bytes(std::span(data, size), "fuzz.otf");

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "metrix/gpos_kern.h"
-#include "metrix/gsub_liga.h"
-#include "metrix/kern_table.h"
+#include "fontfile/gpos_kern.h"
+#include "fontfile/gsub_liga.h"
+#include "fontfile/kern_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)

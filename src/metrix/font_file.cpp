@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "metrix/metrics_model.h"
 #include "metrix/model.h"
 
 namespace metrix {

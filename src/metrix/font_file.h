@@ -1,17 +1,11 @@
-// Font files (OpenType and TrueType) as the converter's input: read with FreeType into the
-// AFM items they stand for.
+// Font files (OpenType and TrueType) as the converter's input: recognised by their names,
+// searched for, and read into the model.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "metrix/font_metrics.h"
+#include "fontfile/font_file.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -20,24 +14,6 @@ namespace metrix {
 bool is_font_file_name(std::string_view name);
 /// The search format of a font file name: opentype fonts for ".otf", truetype fonts else.
 trv_file_format font_file_format(std::string_view name);
-
-/// What reading a font file's bytes gave.
-struct font_file_result {
-    std::optional<afm_metrics> metrics;  ///< none after a fatal error
-    std::string error;                   ///< the fatal error, beginning with "!"
-    std::vector<std::string> warnings;   ///< damaged tables that were left out
-    /// The boxes that read_font_deferring_boxes left out of the metrics.
-    std::unique_ptr<deferred_boxes> boxes;
-};
-
-/// Reads the font file `name` (as typed; its base name is the FontName of a font without
-/// one) from its bytes. Builds without FreeType give the error that they read no font files.
-font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name);
-
-/// As read_font_bytes, but the metrics hold no boxes (except for finding the XHeight): the
-/// result's `boxes` reads them when asked for, and keeps the bytes. Reading every outline
-/// costs more than the rest of a conversion, and most glyphs of a large font reach no output.
-font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name);
 
 /// Reads the font file opened as `stream` into the model, as read_afm reads an AFM file, and
 /// closes the stream. Reports warnings and fatal errors through conv_error.

@@ -12,9 +12,6 @@
 
 namespace metrix {
 
-bool ignore_ligkern = false;
-bool ligkern_seen = false;
-
 namespace {
 
 constexpr std::array<const char *, 44> builtin_ligkern = {

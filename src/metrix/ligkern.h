@@ -8,11 +8,6 @@
 
 namespace metrix {
 
-/// On while the PostScript encoding is read: its comments are never looked at.
-extern bool ignore_ligkern;
-/// Cleared when an encoding file is read, set by every LIGKERN comment.
-extern bool ligkern_seen;
-
 /// Processes the comment that starts at line_buffer[comment] (its "%"); scan_pos is kept.
 void parse_ligkern(int comment);
 /// The "{}" command: removes the kerns from left to right ("*" for all) of `character`, or of

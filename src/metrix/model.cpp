@@ -10,8 +10,7 @@
 #include <new>
 #include <ostream>
 
-#include "metrix/afm.h"
-#include "metrix/ligkern.h"
+#include "metrix/messages.h"
 #include "platform/lasting_memory.h"
 
 namespace metrix {
@@ -28,6 +27,8 @@ int font_space = 0;
 std::optional<encoding_vector> ps_vector;
 encoding_vector out_vector;
 int boundary_char = -1;
+bool ignore_ligkern = false;
+bool ligkern_seen = false;
 std::array<adobe_char *, 256> tex_by_code{};
 std::array<int, 256> next_code{};
 std::array<adobe_char *, 256> smallcap_upper{};

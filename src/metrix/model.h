@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "metrix/messages.h"
+#include "texfont/lig_ops.h"
+
 namespace metrix {
 
 // ---- settings (command line) ------------------------------------------------------------------
@@ -277,11 +280,9 @@ extern encoding_vector out_vector;
 /// The LIGKERN boundary character, -1 when none was assigned.
 extern int boundary_char;
 
-/// Ligature operations by index: the LIGKERN operator and the VPL keyword.
+/// Ligature operations by index: the LIGKERN operator (the VPL keyword is lig_op_keywords).
 inline constexpr std::array<const char *, 8> lig_op_symbols = {"=:",   "|=:",  "|=:>",  "=:|",
                                                                "=:|>", "|=:|", "|=:|>", "|=:|>>"};
-inline constexpr std::array<const char *, 8> lig_op_keywords = {
-    "LIG", "/LIG", "/LIG>", "LIG/", "LIG/>", "/LIG/", "/LIG/>", "/LIG/>>"};
 
 // ---- output codes, small caps, TFM ------------------------------------------------------------
 
@@ -296,18 +297,16 @@ extern std::vector<uint32_t> tfm_words;
 /// slant - efactor * tan(italic_angle), computed by build_tfm and repeated in the VPL file.
 extern double slant_value;
 
+/// LIGKERN comments: on while the PostScript encoding is read: its comments are never looked at.
+extern bool ignore_ligkern;
+/// Cleared when an encoding file is read, set by every LIGKERN comment.
+extern bool ligkern_seen;
+
 /// Back to the state before any argument was read (tests run many conversions per process).
 void reset_model();
 
 // ---- operations -------------------------------------------------------------------------------
 
-/// The converter's message routine: the message, then the current input line and a caret under
-/// the scan position, on stderr. A message beginning with "!" removes the unfinished outputs and
-/// ends the program with status 1; any other message is a warning and returns.
-void conv_error(std::string_view message);
-/// When set, runs after a fatal message in place of ending the program and must not return:
-/// a caller that runs many conversions in one process (a fuzz target) unwinds to itself.
-extern void (*conv_fatal_hook)();
 /// round(x * efactor + y * slant), halves away from zero. A result outside 32 bits is fatal
 /// ("! transformed value out of range"), so callers get a valid int or no return. Differences
 /// of results (urx - width, -lly, sums of moves) can still exceed 32 bits: compute them wider.

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "metrix/afm.h"
 #include "metrix/font_file.h"
 #include "metrix/model.h"
+#include "metrix/numbers.h"
 #include "metrix/output_files.h"
 #include "metrix/vf.h"
 #include "trove/trove.h"
@@ -219,31 +219,6 @@ void open_tfm(std::string name) {
 }
 
 }  // namespace
-
-bool has_suffix(std::string_view name) {
-    size_t dot = name.rfind('.');
-    return dot != std::string_view::npos &&
-           name.find_first_of("/\\", dot) == std::string_view::npos;
-}
-
-std::string default_tfm_name(const std::string &afm_name) {
-    // Beside a URL no file can be written: the TFM file of a downloaded AFM goes into the
-    // current directory, under the URL's last component.
-    const bool url = afm_name.starts_with("http://") || afm_name.starts_with("ftp://");
-    if (!url) {
-        return afm_name;
-    }
-    return afm_name.substr(afm_name.find_last_of('/') + 1);
-}
-
-std::string output_base_of(std::string_view tfm_name) {
-    if (tfm_name.ends_with(".tfm"))
-        tfm_name.remove_suffix(4);
-    size_t separator = tfm_name.find_last_of("/:\\");
-    if (separator != std::string_view::npos)
-        tfm_name.remove_prefix(separator + 1);
-    return std::string(tfm_name);
-}
 
 void write_usage(std::FILE *stream) {
     for (const char *line : usage_lines)

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "metrix/install.h"
 #include "metrix/model.h"
 #include "platform/output_file.h"
 
@@ -26,6 +25,7 @@ struct output_record {
 
 std::vector<output_record> outputs;
 std::vector<platform::file_identity> inputs;
+std::vector<std::string> made_directories;  // in the order made, parents first
 
 [[noreturn]] void fail(const char *what, output_kind kind) {
     conv_error(std::string("! can't ") + what + " " + output_kind_name(kind) + " output file");
@@ -62,6 +62,14 @@ std::filesystem::path resolved(const std::string &name) {
     std::filesystem::path absolute = std::filesystem::absolute(name, error);
     std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
     return error ? absolute.lexically_normal() : path;
+}
+
+void discard_made_directories() {
+    for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir) {
+        std::error_code ignored;
+        std::filesystem::remove(*dir, ignored);  // only when empty: a directory, never a tree
+    }
+    made_directories.clear();
 }
 
 }  // namespace
@@ -142,6 +150,14 @@ void commit_outputs() {
     inputs.clear();
 }
 
+void note_made_directory(const std::string &dir) {
+    made_directories.push_back(dir);
+}
+
+void keep_made_directories() {
+    made_directories.clear();
+}
+
 void discard_outputs() {
     for (output_record &out : outputs) {
         // Closed first: Windows deletes no file that is still open.
@@ -151,7 +167,7 @@ void discard_outputs() {
     }
     outputs.clear();
     inputs.clear();
-    discard_install_directories();
+    discard_made_directories();
 }
 
 }  // namespace metrix

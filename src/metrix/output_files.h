@@ -26,7 +26,13 @@ void check_not_output(std::FILE *input);
 void check_output(std::FILE *stream);
 /// Closes every output and renames it into place; a failure is fatal as in check_output.
 void commit_outputs();
-/// Removes the temporaries not yet committed; runs at exit, so every fatal exit cleans up.
+/// Remembers a directory that this run made for its outputs (parents first): a failed run
+/// removes it again.
+void note_made_directory(const std::string &dir);
+/// Keeps the directories made so far: the files in them are in place.
+void keep_made_directories();
+/// Removes the temporaries not yet committed and the directories this run made (deepest
+/// first, each only when empty); runs at exit, so every fatal exit cleans up.
 void discard_outputs();
 
 }  // namespace metrix

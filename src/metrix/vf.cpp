@@ -1,58 +1,37 @@
 // The VF file, and the step of the conversion that writes it with the virtual font's TFM.
 #include "metrix/vf.h"
 
+#include "metrix/file_names.h"
 #include "metrix/model.h"
-#include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/tfm.h"
-#include "metrix/vf_tfm.h"
+#include "metrix/vpl.h"
+#include "texfont/ligature_cycle.h"
+#include "texfont/vf_file.h"
+#include "texfont/vf_tfm.h"
 
 namespace metrix {
 namespace {
 
-enum opcode : unsigned char {
-    long_char = 242,
-    fnt_def1 = 243,
-    fnt_def4 = 246,
-    pre = 247,
-    post = 248,
-};
-constexpr unsigned char vf_id = 202;
-constexpr size_t max_short_packet = 241;
-
-void font_definition(byte_string &out, const vf_mapfont &f, const raw_font_info &raw) {
-    if (f.number < 256) {
-        out.push_back(fnt_def1);
-        out.push_back(static_cast<unsigned char>(f.number));
-    } else {
-        out.push_back(fnt_def4);
-        put_big_endian(out, uint32_t(f.number), 4);
-    }
-    put_big_endian(out, raw.checksum, 4);
-    put_big_endian(out, uint32_t(f.at), 4);
-    put_big_endian(out, raw.design_size, 4);
-    if (f.name.size() > 255) {
-        conv_error("! font name " + f.name + " too long for vf file");
-    }
-    out.push_back(0);  // the font's area: none, it is found along the search path
-    out.push_back(static_cast<unsigned char>(f.name.size()));
-    put_text(out, f.name);
+// A side of a ligature pair as the LIGKERN instructions name it.
+std::string ligature_side(int code) {
+    if (code == ligature_pair::left_boundary)
+        return "the left boundary ||";
+    if (code >= 0 && code < 256 && tex_by_code[size_t(code)] != nullptr)
+        return tex_by_code[size_t(code)]->name;
+    if (code == boundary_char)
+        return "the right boundary ||";
+    return "code " + std::to_string(code);
 }
 
-void packet(byte_string &out, int code, const vf_char &ch) {
-    const byte_string &dvi = ch.dvi;
-    bool fits = dvi.size() <= max_short_packet && ch.width >= 0 && ch.width < (1 << 24);
-    if (fits) {
-        out.push_back(static_cast<unsigned char>(dvi.size()));
-        out.push_back(static_cast<unsigned char>(code));
-        put_big_endian(out, uint32_t(ch.width), 3);
-    } else {
-        out.push_back(long_char);
-        put_big_endian(out, dvi.size(), 4);
-        put_big_endian(out, uint32_t(code), 4);
-        put_big_endian(out, uint32_t(ch.width), 4);
+// TeX does not look for ligature cycles and would repeat one forever.
+void refuse_ligature_cycle(const virtual_font &font) {
+    if (std::optional<ligature_pair> cycle = find_ligature_cycle(font)) {
+        conv_error("! the ligatures of " + ligature_side(cycle->left) + " followed by " +
+                   ligature_side(cycle->right) +
+                   " come back to that pair without end, and TeX would loop on it; break the "
+                   "loop in the LIGKERN instructions");
     }
-    put_bytes(out, dvi);
 }
 
 void write_all(std::FILE *stream, const void *data, size_t size, const char *kind) {
@@ -88,27 +67,6 @@ class listening_to_vpl {
 };
 
 }  // namespace
-
-byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font_info &raw) {
-    byte_string out{pre, vf_id};
-    std::string_view comment = std::string_view(font.title).substr(0, 255);
-    out.push_back(static_cast<unsigned char>(comment.size()));
-    put_text(out, comment);
-    put_big_endian(out, checksum, 4);
-    put_big_endian(out, uint32_t(font.design_size), 4);
-    for (const vf_mapfont &f : font.fonts) {
-        font_definition(out, f, raw);
-    }
-    for (size_t c = 0; c < 256; ++c) {
-        if (font.chars[c]) {
-            packet(out, int(c), *font.chars[c]);
-        }
-    }
-    do {
-        out.push_back(post);
-    } while (out.size() % 4 != 0);
-    return out;
-}
 
 std::string virtual_font_file_name(const std::string &vpl_name, const char *suffix) {
     std::string name = vpl_name;
@@ -148,6 +106,7 @@ void write_vpl_and_vf() {
         write_vpl();
     }
     const virtual_font &font = collector.font();
+    refuse_ligature_cycle(font);
     std::vector<uint32_t> tfm = virtual_font_tfm(font);
     // Every MAPFONT of the VPL file names the raw font, whose TFM file is written already.
     raw_font_info raw{built_tfm_checksum(), built_tfm_design_size()};

@@ -5,20 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "metrix/dvi_commands.h"
-#include "metrix/virtual_font.h"
+#include "texfont/vf_file.h"
 
 namespace metrix {
-
-/// What a VF file says about the raw font that its fonts name.
-struct raw_font_info {
-    uint32_t checksum = 0;
-    uint32_t design_size = 10 << 20;
-};
-
-/// The VF file of `font`: preamble, one font definition per MAPFONT (each naming the raw
-/// font), one packet per character, postamble.
-byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font_info &raw);
 
 /// The name of the VF file (suffix "vf") or of the virtual font's TFM file (suffix "tfm") that
 /// goes with the VPL file `vpl_name`: its suffix replaced.

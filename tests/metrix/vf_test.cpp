@@ -4,22 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "metrix/driver.h"
-#include "metrix/dvi_commands.h"
 #include "metrix/vf.h"
-#include "metrix/virtual_font.h"
 #include "metrix_in_helpers.h"
-#include "tfm_reader_fixture.h"
-#include "vf_reader_fixture.h"
+#include "texfont/dvi_commands.h"
+#include "texfont/tfm_reader.h"
+#include "texfont/vf_reader.h"
+#include "texfont/virtual_font.h"
 
 namespace {
 
+using metrix::tfm_file;
+using metrix::vf_file;
 using metrix_in_test::child_result;
-using metrix_out_test::tfm_file;
-using metrix_out_test::vf_file;
 using test_support::temp_tree;
 using lines = std::vector<std::string>;
 
@@ -161,11 +162,11 @@ struct outputs {
 outputs read_outputs(const temp_tree &dir, const std::string &raw, const std::string &name) {
     outputs o;
     std::string error;
-    std::optional<tfm_file> r = metrix_out_test::read_tfm_path(dir.path(raw + ".tfm"), error);
+    std::optional<tfm_file> r = metrix::read_tfm_path(dir.path(raw + ".tfm"), error);
     EXPECT_TRUE(r) << "raw tfm: " << error;
-    std::optional<tfm_file> t = metrix_out_test::read_tfm_path(dir.path(name + ".tfm"), error);
+    std::optional<tfm_file> t = metrix::read_tfm_path(dir.path(name + ".tfm"), error);
     EXPECT_TRUE(t) << "virtual font tfm: " << error;
-    std::optional<vf_file> v = metrix_out_test::read_vf_path(dir.path(name + ".vf"), error);
+    std::optional<vf_file> v = metrix::read_vf_path(dir.path(name + ".vf"), error);
     EXPECT_TRUE(v) << "vf: " << error;
     if (r && t && v) {
         o = {*r, *t, *v, read_vpl(dir.read(name + ".vpl"))};
@@ -173,11 +174,11 @@ outputs read_outputs(const temp_tree &dir, const std::string &raw, const std::st
     return o;
 }
 
-const metrix_out_test::tfm_char *char_of(const tfm_file &tfm, int code) {
+const metrix::tfm_char *char_of(const tfm_file &tfm, int code) {
     if (code < tfm.counts.bc || code > tfm.counts.ec) {
         return nullptr;
     }
-    const metrix_out_test::tfm_char &ch = tfm.chars[size_t(code - tfm.counts.bc)];
+    const metrix::tfm_char &ch = tfm.chars[size_t(code - tfm.counts.bc)];
     return ch.width_index != 0 ? &ch : nullptr;
 }
 
@@ -207,7 +208,7 @@ void expect_merged(const char *what, const std::vector<int32_t> &table,
 void expect_agreement(const outputs &o) {
     const vpl_reading &vpl = o.vpl;
     ASSERT_FALSE(vpl.chars.empty());
-    EXPECT_EQ(metrix_out_test::ligkern_fault(o.tfm), "");
+    EXPECT_EQ(metrix::ligkern_fault(o.tfm), "");
     EXPECT_EQ(o.vf.checksum, o.tfm.checksum());
     EXPECT_EQ(o.vf.design_size, o.tfm.design_size());
     EXPECT_EQ(o.tfm.params, vpl.params);
@@ -219,16 +220,16 @@ void expect_agreement(const outputs &o) {
         EXPECT_EQ(def.design_size, o.raw.design_size());
         EXPECT_EQ(def.at, uint32_t(vpl.font_at.at(number)));
     }
-    std::vector<std::pair<int, int32_t>> heights, depths;
+    std::vector<std::pair<int, int32_t>> heights, depths, italics;
     for (const auto &[code, ch] : vpl.chars) {
-        const metrix_out_test::tfm_char *info = char_of(o.tfm, code);
+        const metrix::tfm_char *info = char_of(o.tfm, code);
         ASSERT_NE(info, nullptr) << "code " << code;
         EXPECT_EQ(o.tfm.widths[size_t(info->width_index)], ch.width) << "code " << code;
         heights.emplace_back(info->height_index, ch.height);
         depths.emplace_back(info->depth_index, ch.depth);
-        EXPECT_EQ(o.tfm.italics[size_t(info->italic_index)], ch.italic) << "code " << code;
+        italics.emplace_back(info->italic_index, ch.italic);
         ASSERT_TRUE(o.vf.packets.count(code)) << "code " << code;
-        const metrix_out_test::vf_packet &p = o.vf.packets.at(code);
+        const metrix::vf_packet &p = o.vf.packets.at(code);
         EXPECT_EQ(p.width, ch.width) << "code " << code;
         EXPECT_EQ(p.commands, ch.commands) << "code " << code;
         for (const std::string &command : p.commands) {
@@ -237,7 +238,7 @@ void expect_agreement(const outputs &o) {
             }
         }
         std::string error;
-        std::optional<lines> program = metrix_out_test::program_of(o.tfm, code, error);
+        std::optional<lines> program = metrix::program_of(o.tfm, code, error);
         ASSERT_TRUE(program) << error;
         lines expected = vpl.programs.count(code) ? vpl.programs.at(code) : lines();
         EXPECT_EQ(*program, expected) << "program of code " << code;
@@ -245,9 +246,16 @@ void expect_agreement(const outputs &o) {
     EXPECT_EQ(o.vf.packets.size(), vpl.chars.size());
     expect_merged("height", o.tfm.heights, heights);
     expect_merged("depth", o.tfm.depths, depths);
-    EXPECT_EQ(metrix_out_test::right_boundary_of(o.tfm), vpl.boundary_char);
+    // Italic corrections are merged only beyond 63 distinct values besides the zero entry.
+    if (o.tfm.italics.size() < 64) {
+        for (auto [index, value] : italics) {
+            EXPECT_EQ(o.tfm.italics[size_t(index)], value);
+        }
+    }
+    expect_merged("italic correction", o.tfm.italics, italics);
+    EXPECT_EQ(metrix::right_boundary_of(o.tfm), vpl.boundary_char);
     std::string error;
-    std::optional<lines> boundary = metrix_out_test::boundary_program_of(o.tfm, error);
+    std::optional<lines> boundary = metrix::boundary_program_of(o.tfm, error);
     ASSERT_TRUE(boundary) << error;
     EXPECT_EQ(*boundary, vpl.boundary_program);
 }
@@ -372,22 +380,52 @@ TEST_F(VirtualFontRun, SharedLabelsKernLikeAndBoundary) {
     ASSERT_EQ(run({"font", "-t", "text.enc", "-v", "out", "-F"}).status, 0);
     outputs o = read_outputs(dir, "font", "out");
     // hyphen at 45 and 127 starts at one program; Aacute (193) shares A's kerns only.
-    const metrix_out_test::tfm_char *h1 = char_of(o.tfm, 45), *h2 = char_of(o.tfm, 127);
+    const metrix::tfm_char *h1 = char_of(o.tfm, 45), *h2 = char_of(o.tfm, 127);
     ASSERT_TRUE(h1 && h2 && h1->tag == 1);
     EXPECT_EQ(h1->remainder, h2->remainder);
     std::string error;
-    EXPECT_EQ(*metrix_out_test::program_of(o.tfm, 45, error),
+    EXPECT_EQ(*metrix::program_of(o.tfm, 45, error),
               (lines{"LIG 45 177", "LIG 127 177", "KRN 65 -20972"}));
-    EXPECT_EQ(*metrix_out_test::program_of(o.tfm, 193, error),
-              (lines{"KRN 84 -62915", "KRN 86 -83886"}));
-    EXPECT_EQ(*metrix_out_test::program_of(o.tfm, 65, error),
-              (lines{"KRN 84 -62915", "KRN 86 -83886"}));
-    EXPECT_EQ(metrix_out_test::right_boundary_of(o.tfm), 200);
-    EXPECT_EQ(*metrix_out_test::boundary_program_of(o.tfm, error), (lines{"LIG 96 170"}));
-    EXPECT_EQ(*metrix_out_test::program_of(o.tfm, 46, error), (lines{"/LIG 200 46"}));
+    EXPECT_EQ(*metrix::program_of(o.tfm, 193, error), (lines{"KRN 84 -62915", "KRN 86 -83886"}));
+    EXPECT_EQ(*metrix::program_of(o.tfm, 65, error), (lines{"KRN 84 -62915", "KRN 86 -83886"}));
+    EXPECT_EQ(metrix::right_boundary_of(o.tfm), 200);
+    EXPECT_EQ(*metrix::boundary_program_of(o.tfm, error), (lines{"LIG 96 170"}));
+    EXPECT_EQ(*metrix::program_of(o.tfm, 46, error), (lines{"/LIG 200 46"}));
     // The composite Aacute: A, a move back by A's width less 180, up by 210, the acute.
     EXPECT_EQ(o.vf.packets.at(193).commands,
               (lines{"set 65", "right -545260", "down -220201", "set 194"}));
+}
+
+// Debian's fonts-urw-base35: with small capitals, the encoding's kern aliases meet
+// characters that the small capitals give kerns of their own.
+constexpr const char *urw_afm_dir = "/usr/share/fonts/type1/urw-base35";
+
+TEST_F(VirtualFontRun, EveryUrwFontWithSmallCapitalsLabelsEachCodeOnceAndAgrees) {
+    if (!std::filesystem::is_directory(urw_afm_dir)) {
+        GTEST_SKIP() << "the Debian package fonts-urw-base35 is not installed";
+    }
+    std::vector<std::string> fonts;
+    for (const auto &entry : std::filesystem::directory_iterator(urw_afm_dir)) {
+        if (entry.path().extension() == ".afm") {
+            fonts.push_back(entry.path().stem().string());
+        }
+    }
+    ASSERT_EQ(fonts.size(), 35u);
+    for (const std::string &font : fonts) {
+        SCOPED_TRACE(font);
+        child_result r = metrix_in_test::run_metrix(dir.root(), {font, "-V", "out", "-F", "raw"},
+                                                    {{"AFMFONTS", urw_afm_dir}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream vpl(dir.read("out.vpl"));
+        std::map<std::string, int> labels;
+        for (std::string line; std::getline(vpl, line);) {
+            if (line.starts_with("   (LABEL ")) {
+                std::string label = line.substr(0, line.find(')'));
+                EXPECT_EQ(++labels[label], 1) << label;
+            }
+        }
+        expect_agreement(read_outputs(dir, "raw", "out"));
+    }
 }
 
 TEST_F(VirtualFontRun, ProgramsBeyondInstruction255StartIndirectly) {
@@ -398,7 +436,7 @@ TEST_F(VirtualFontRun, ProgramsBeyondInstruction255StartIndirectly) {
     EXPECT_EQ(o.tfm.counts.nh, 16);  // 26 heights merged
     int indirect = 0;
     for (int code = 'A'; code <= 'Z'; ++code) {
-        const metrix_out_test::tfm_char *ch = char_of(o.tfm, code);
+        const metrix::tfm_char *ch = char_of(o.tfm, code);
         ASSERT_TRUE(ch && ch->tag == 1);
         indirect += (o.tfm.ligkern[size_t(ch->remainder)] >> 24) > 128 ? 1 : 0;
     }
@@ -431,6 +469,10 @@ TEST_P(VirtualFontRefusal, FailsWithoutLeavingOutputs) {
     const refusal_case &c = GetParam();
     dir.write("font.afm", text_afm);
     dir.write("e.tfm", text_encoding());
+    dir.write("loops.enc", metrix_in_test::encoding_text("Loops", {{65, "A"}, {86, "V"}},
+                                                         "% LIGKERN A V =:| V ; V V =:| A ;"));
+    dir.write("edge.enc", metrix_in_test::encoding_text("Edge", {{65, "A"}, {86, "V"}},
+                                                        "% LIGKERN || A |=: A ;"));
     dir.mkdir("sub");
     child_result r = run(c.args);
     EXPECT_EQ(r.status, 1);
@@ -462,6 +504,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"font", "-v", "a.vf", "-F"},
                      "! virtual font vf file a.vf is also the vpl output file; give -v or -V "
                      "another name"},
+        refusal_case{"LigatureCycle",
+                     {"font", "-t", "loops.enc", "-v", "x", "-F"},
+                     "! the ligatures of A followed by V come back to that pair without end, and "
+                     "TeX would loop on it; break the loop in the LIGKERN instructions"},
+        refusal_case{"LigatureCycleOfTheLeftBoundary",
+                     {"font", "-t", "edge.enc", "-v", "x", "-F"},
+                     "! the ligatures of the left boundary || followed by A come back to that "
+                     "pair without end, and TeX would loop on it; break the loop in the LIGKERN "
+                     "instructions"},
         refusal_case{"TfmIsAnInput",
                      {"font", "-t", "e.tfm", "-v", "e", "-F"},
                      "! tfm output file e.tfm is an input file"}),
@@ -541,7 +592,7 @@ vf_file collected(const std::function<void(metrix::virtual_font_collector &)> &i
     items(c);
     std::string error;
     metrix::byte_string bytes = metrix::vf_bytes(c.font(), 7, {});
-    std::optional<vf_file> vf = metrix_out_test::read_vf_bytes(bytes, error);
+    std::optional<vf_file> vf = metrix::read_vf_bytes(bytes, error);
     EXPECT_TRUE(vf) << error;
     return vf.value_or(vf_file{});
 }
@@ -571,13 +622,13 @@ TEST(VirtualFontCollector, EveryMapCommandBecomesItsDviCommand) {
     });
     EXPECT_EQ(vf.comment, "");
     ASSERT_EQ(vf.packets.size(), 3u);
-    const metrix_out_test::vf_packet &a = vf.packets.at('A');
+    const metrix::vf_packet &a = vf.packets.at('A');
     EXPECT_FALSE(a.long_form);
     EXPECT_EQ(a.width, 524288);
     EXPECT_EQ(a.commands,
               (lines{"push", "right -10486", "down 20972", "rule 31457 41943", "pop", "font 5",
                      "special ps: 1 0 0 setrgbcolor", "set 193", "down -524", "right 129452999"}));
-    const metrix_out_test::vf_packet &l = vf.packets.at(0200);
+    const metrix::vf_packet &l = vf.packets.at(0200);
     EXPECT_TRUE(l.long_form);  // too long for the short form, and a negative width
     EXPECT_EQ(l.width, -5767);
     EXPECT_EQ(l.commands, (lines{"special " + long_special}));

@@ -1,0 +1,480 @@
+// Font files read with FreeType: the glyphs' names, codes, widths and outline boxes from
+// FreeType, the layout tables through its table access.
+#include "fontfile/freetype_calls.h"
+
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "fontfile/font_file.h"
+#include "fontfile/gpos_kern.h"
+#include "fontfile/gsub_liga.h"
+#include "fontfile/kern_table.h"
+#include "fontfile/standard_encoding.h"
+
+namespace metrix {
+
+namespace {
+
+// FreeType's functions, set by read_font_bytes before anything else here runs.
+const freetype_calls *ft = nullptr;
+
+struct library_closer {
+    void operator()(FT_Library library) const { ft->done_freetype(library); }
+};
+struct face_closer {
+    void operator()(FT_Face face) const { ft->done_face(face); }
+};
+using library_handle = std::unique_ptr<FT_LibraryRec_, library_closer>;
+using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
+
+// The font being read: FreeType's face and what the steps share. Read with its boxes
+// deferred, it keeps the face and the font's bytes to answer for them.
+class font_reader final : public deferred_boxes {
+  public:
+    std::vector<uint8_t> bytes;  // the font's, when the reader keeps them
+    library_handle library;
+    face_handle face_owner;  // after the library, which outlives it
+    FT_Face face = nullptr;
+    std::string name;  // as typed
+    size_t glyph_count = 0;
+    int units_per_em = 1000;
+    bool deferring = false;           // boxes are read when asked for
+    std::vector<uint32_t> unicode;    // a glyph's lowest Unicode code point, 0 for none
+    std::vector<bool> listed;         // whether a glyph has a C line (all but .notdef)
+    std::vector<int> glyph_of_entry;  // the glyph of each C line
+    std::vector<int> entry_of;        // the C line of each glyph, -1 for none
+    afm_metrics metrics;
+    std::vector<std::string> warnings;
+
+    int units(long value) const { return afm_units(value, units_per_em); }
+    afm_box box(size_t entry, std::string &warning) override;
+
+  private:
+    std::unordered_map<size_t, afm_box> read_boxes_;  // by C line: few of them are asked for
+};
+
+std::vector<uint8_t> sfnt_table(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    if (ft->load_sfnt_table(face, tag, 0, nullptr, &length) != 0 || length == 0)
+        return {};
+    std::vector<uint8_t> bytes(length);
+    if (ft->load_sfnt_table(face, tag, 0, bytes.data(), &length) != 0)
+        return {};
+    return bytes;
+}
+
+bool has_table(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    return ft->load_sfnt_table(face, tag, 0, nullptr, &length) == 0;
+}
+
+std::string base_name(std::string_view name) {
+    size_t separator = name.find_last_of("/\\:");
+    if (separator != std::string_view::npos)
+        name.remove_prefix(separator + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        name.remove_suffix(name.size() - dot);
+    return std::string(name);
+}
+
+// A name record in printable ASCII, as a PostScript name is; none when it is not one.
+std::optional<std::string> ascii_name(const FT_SfntName &record) {
+    bool wide = record.platform_id != TT_PLATFORM_MACINTOSH;
+    size_t step = wide ? 2 : 1;
+    if (record.string_len == 0 || record.string_len % step != 0)
+        return {};
+    std::string text;
+    for (size_t i = 0; i < record.string_len; i += step) {
+        unsigned high = wide ? record.string[i] : 0;
+        unsigned low = record.string[i + step - 1];
+        if (high != 0 || low < 33 || low > 126)
+            return {};
+        text += static_cast<char>(low);
+    }
+    return text;
+}
+
+// Name record 6, from the Windows, Macintosh or Unicode platform in that order of preference.
+std::optional<std::string> postscript_name(FT_Face face) {
+    FT_UInt count = ft->get_sfnt_name_count(face);
+    for (FT_UShort platform :
+         {TT_PLATFORM_MICROSOFT, TT_PLATFORM_MACINTOSH, TT_PLATFORM_APPLE_UNICODE}) {
+        for (FT_UInt i = 0; i < count; ++i) {
+            FT_SfntName record;
+            if (ft->get_sfnt_name(face, i, &record) != 0 || record.name_id != TT_NAME_ID_PS_NAME ||
+                record.platform_id != platform) {
+                continue;
+            }
+            if (std::optional<std::string> name = ascii_name(record))
+                return name;
+        }
+    }
+    return {};
+}
+
+void read_unicode(font_reader &r) {
+    r.unicode.assign(r.glyph_count, 0);
+    if (ft->select_charmap(r.face, FT_ENCODING_UNICODE) != 0)
+        return;
+    FT_UInt glyph = 0;
+    for (FT_ULong code = ft->get_first_char(r.face, &glyph); glyph != 0;
+         code = ft->get_next_char(r.face, code, &glyph)) {
+        if (glyph < r.glyph_count && r.unicode[glyph] == 0)
+            r.unicode[glyph] = static_cast<uint32_t>(code);
+    }
+}
+
+std::string fallback_name(const font_reader &r, size_t glyph) {
+    char text[32];
+    uint32_t code = r.unicode[glyph];
+    if (code == 0) {
+        std::snprintf(text, sizeof text, "glyph%zu", glyph);
+    } else if (code <= 0xFFFF) {
+        std::snprintf(text, sizeof text, "uni%04X", static_cast<unsigned>(code));
+    } else {
+        // Beyond the BMP the glyph list's form: "u" and five or six digits.
+        std::snprintf(text, sizeof text, "u%05X", static_cast<unsigned>(code));
+    }
+    return text;
+}
+
+// A glyph's AFM name: its own where it has a usable one, else from its code point or index.
+std::string glyph_name(const font_reader &r, size_t glyph) {
+    char text[256] = "";
+    if (FT_HAS_GLYPH_NAMES(r.face) &&
+        ft->get_glyph_name(r.face, static_cast<FT_UInt>(glyph), text, sizeof text) == 0 &&
+        usable_glyph_name(text)) {
+        return text;
+    }
+    return fallback_name(r, glyph);
+}
+
+// The C lines with their names: every glyph but .notdef, in glyph order.
+void read_names(font_reader &r) {
+    r.listed.assign(r.glyph_count, false);
+    r.entry_of.assign(r.glyph_count, -1);
+    r.metrics.glyphs.reserve(r.glyph_count);
+    r.glyph_of_entry.reserve(r.glyph_count);
+    for (size_t g = 1; g < r.glyph_count; ++g) {
+        std::string name = glyph_name(r, g);
+        if (name == ".notdef")
+            continue;
+        r.listed[g] = true;
+        r.entry_of[g] = static_cast<int>(r.glyph_of_entry.size());
+        r.glyph_of_entry.push_back(static_cast<int>(g));
+        afm_glyph glyph;
+        glyph.name = std::move(name);
+        r.metrics.glyphs.push_back(std::move(glyph));
+    }
+}
+
+// The name of a glyph that has a C line.
+const std::string &listed_name(const font_reader &r, size_t glyph) {
+    return r.metrics.glyphs[static_cast<size_t>(r.entry_of[glyph])].name;
+}
+
+// The codes of the CFF font's own Encoding (custom or expert), -1 for glyphs it leaves out;
+// empty when it has none or encodes no glyph.
+std::vector<int> own_encoding(font_reader &r) {
+    std::vector<int> codes(r.glyph_count, -1);
+    bool any = false;
+    for (FT_Int i = 0; i < r.face->num_charmaps; ++i) {
+        FT_CharMap map = r.face->charmaps[i];
+        if (map->encoding != FT_ENCODING_ADOBE_CUSTOM && map->encoding != FT_ENCODING_ADOBE_EXPERT)
+            continue;
+        if (ft->set_charmap(r.face, map) != 0)
+            continue;
+        for (FT_ULong code = 0; code < 256; ++code) {
+            FT_UInt glyph = ft->get_char_index(r.face, code);
+            if (glyph != 0 && glyph < r.glyph_count && r.listed[glyph] && codes[glyph] < 0) {
+                codes[glyph] = static_cast<int>(code);
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        codes.clear();
+    return codes;
+}
+
+// The exact box of a glyph's outline in AFM units (empty without one), none when FreeType
+// cannot load it.
+std::optional<afm_box> outline_box(const font_reader &r, size_t glyph) {
+    constexpr FT_Int32 flags =
+        FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
+    if (ft->load_glyph(r.face, static_cast<FT_UInt>(glyph), flags) != 0)
+        return {};
+    FT_GlyphSlot slot = r.face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
+        return afm_box{};
+    FT_BBox box;
+    ft->outline_get_bbox(&slot->outline, &box);
+    return afm_box{r.units(box.xMin), r.units(box.yMin), r.units(box.xMax), r.units(box.yMax)};
+}
+
+// Every C line's box, read at once; the glyphs whose outlines cannot be read in one warning.
+void read_boxes(font_reader &r) {
+    size_t unreadable = 0;
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        afm_glyph &g = r.metrics.glyphs[i];
+        std::optional<afm_box> box = outline_box(r, r.glyph_of_entry[i]);
+        if (!box)
+            ++unreadable;
+        afm_box b = box.value_or(afm_box{});
+        g.llx = b.llx;
+        g.lly = b.lly;
+        g.urx = b.urx;
+        g.ury = b.ury;
+    }
+    if (unreadable == 1) {
+        r.warnings.push_back("1 glyph outline of " + r.name +
+                             " cannot be read; its box is left empty");
+    } else if (unreadable > 1) {
+        r.warnings.push_back(std::to_string(unreadable) + " glyph outlines of " + r.name +
+                             " cannot be read; their boxes are left empty");
+    }
+}
+
+afm_box font_reader::box(size_t entry, std::string &warning) {
+    auto [at, first] = read_boxes_.try_emplace(entry);
+    if (first) {
+        int glyph = glyph_of_entry[entry];
+        std::optional<afm_box> box = outline_box(*this, static_cast<size_t>(glyph));
+        if (box) {
+            at->second = *box;
+        } else {
+            warning = "outline of glyph " + glyph_name(*this, static_cast<size_t>(glyph)) + " in " +
+                      name + " cannot be read; its box is left empty";
+        }
+    }
+    return at->second;
+}
+
+// Names, codes and widths of the C lines; their boxes too unless they are deferred. A glyph's
+// width is its advance, whether or not its outline can be read.
+void read_glyphs(font_reader &r) {
+    std::vector<int> codes = own_encoding(r);
+    r.metrics.encoding_scheme = codes.empty() ? "AdobeStandardEncoding" : "FontSpecific";
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        afm_glyph &glyph = r.metrics.glyphs[i];
+        auto g = static_cast<FT_UInt>(r.glyph_of_entry[i]);
+        glyph.code = codes.empty() ? standard_encoding_code(glyph.name) : codes[g];
+        FT_Fixed advance = 0;
+        ft->get_advance(r.face, g, FT_LOAD_NO_SCALE, &advance);
+        glyph.width = r.units(advance);
+    }
+    if (!r.deferring)
+        read_boxes(r);
+}
+
+void read_font_values(font_reader &r) {
+    std::optional<std::string> name = postscript_name(r.face);
+    r.metrics.font_name = name ? *name : base_name(r.name);
+    if (has_table(r.face, TTAG_post)) {
+        auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
+        if (post) {
+            r.metrics.italic_angle = static_cast<double>(post->italicAngle) / 65536.0;
+            r.metrics.fixed_pitch = post->isFixedPitch != 0;
+        }
+    }
+}
+
+// OS/2's x-height where it gives one, else the top of glyph x's box.
+void read_x_height(font_reader &r) {
+    auto *os2 = static_cast<TT_OS2 *>(ft->get_sfnt_table(r.face, FT_SFNT_OS2));
+    if (os2 && os2->version >= 2 && os2->version != 0xFFFF && os2->sxHeight != 0) {
+        r.metrics.x_height = r.units(os2->sxHeight);
+        return;
+    }
+    for (size_t i = 0; i < r.metrics.glyphs.size(); ++i) {
+        const afm_glyph &g = r.metrics.glyphs[i];
+        if (r.unicode[r.glyph_of_entry[i]] != 'x' && g.name != "x")
+            continue;
+        afm_box b{g.llx, g.lly, g.urx, g.ury};
+        if (r.deferring) {
+            std::string warning;
+            b = r.box(i, warning);
+            if (!warning.empty())
+                r.warnings.push_back(warning);
+        }
+        if (b.llx != 0 || b.lly != 0 || b.urx != 0 || b.ury != 0) {
+            r.metrics.x_height = b.ury;
+            return;
+        }
+    }
+}
+
+void read_ligatures(font_reader &r) {
+    std::vector<uint8_t> gsub = sfnt_table(r.face, TTAG_GSUB);
+    if (gsub.empty())
+        return;
+    std::string failure;
+    std::vector<glyph_ligature> ligatures = read_liga(gsub, r.glyph_count, failure);
+    if (!failure.empty()) {
+        r.warnings.push_back("GSUB table of " + r.name + " is damaged (" + failure +
+                             "); its ligatures are left out");
+    }
+    for (const glyph_ligature &l : ligatures) {
+        if (!r.listed[l.first] || !r.listed[l.second] || !r.listed[l.ligature])
+            continue;
+        r.metrics.glyphs[static_cast<size_t>(r.entry_of[l.first])].ligatures.emplace_back(
+            listed_name(r, l.second), listed_name(r, l.ligature));
+    }
+}
+
+std::vector<glyph_kern> kern_pairs(font_reader &r) {
+    std::string failure;
+    std::vector<uint8_t> gpos = sfnt_table(r.face, TTAG_GPOS);
+    if (!gpos.empty()) {
+        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure);
+        if (!failure.empty()) {
+            r.warnings.push_back("GPOS table of " + r.name + " is damaged (" + failure +
+                                 "); its kerns are left out");
+        }
+        if (kerns.has_feature)
+            return kerns.pairs;
+    }
+    std::vector<uint8_t> kern = sfnt_table(r.face, TTAG_kern);
+    if (kern.empty())
+        return {};
+    std::vector<glyph_kern> pairs = read_kern_table(kern, r.glyph_count, failure);
+    if (!failure.empty()) {
+        r.warnings.push_back("kern table of " + r.name + " is damaged (" + failure +
+                             "); its kerns are left out");
+    }
+    return pairs;
+}
+
+void read_kerns(font_reader &r) {
+    std::vector<glyph_kern> pairs = kern_pairs(r);
+    r.metrics.kerns.reserve(pairs.size());
+    for (const glyph_kern &k : pairs) {
+        int amount = r.units(k.amount);
+        if (amount != 0 && r.listed[k.first] && r.listed[k.second])
+            r.metrics.kerns.push_back({listed_name(r, k.first), listed_name(r, k.second), amount});
+    }
+}
+
+// FreeType's texts of its errors, made from its error list as its documentation shows.
+struct error_text {
+    int code;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+constexpr error_text error_texts[] =
+#include FT_ERRORS_H
+
+    std::string freetype_error(FT_Error error) {
+    for (const error_text &e : error_texts) {
+        if (e.code == error && e.text)
+            return e.text;
+    }
+    return "error " + std::to_string(error);
+}
+
+}  // namespace
+
+namespace {
+
+// The errors found before FreeType sees the bytes; empty when there is none.
+std::string refusal(std::span<const uint8_t> bytes, const std::string &shown) {
+    if (bytes.empty())
+        return "! font file " + shown + " is empty";
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "ttcf", 4) == 0)
+        return "! " + shown + " is a font collection; metrix reads single font files";
+    std::string load_error;
+    ft = load_freetype(load_error);
+    if (ft == nullptr) {
+        return "! FreeType cannot be loaded to read font file " + shown + " (" + load_error +
+               "); install it or convert an AFM file instead";
+    }
+    return "";
+}
+
+// The AFM items of the reader's open face.
+void read_face(font_reader &r, font_file_result &result) {
+    FT_Face face = r.face;
+    const std::string &shown = r.name;
+    if (!FT_IS_SFNT(face)) {
+        result.error = "! " + shown + " is not an OpenType or TrueType font";
+        return;
+    }
+    r.glyph_count = face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0;
+    r.units_per_em = face->units_per_EM;
+    read_unicode(r);
+    read_names(r);
+    if (std::find(r.listed.begin(), r.listed.end(), true) == r.listed.end()) {
+        result.error = "! font file " + shown + " has no glyphs";
+        return;
+    }
+    if (r.units_per_em == 0) {
+        result.error =
+            "! font file " + shown + " gives no units per em (its head table is damaged)";
+        return;
+    }
+    read_font_values(r);
+    read_glyphs(r);
+    read_x_height(r);
+    read_ligatures(r);
+    read_kerns(r);
+    result.metrics = std::move(r.metrics);
+    result.warnings = std::move(r.warnings);
+}
+
+// Opens `bytes` (which must outlive the reader) as the font file `name` and reads it.
+void read_font(font_reader &r, std::span<const uint8_t> bytes, std::string_view name,
+               font_file_result &result) {
+    r.name = std::string(name);
+    result.error = refusal(bytes, r.name);
+    if (!result.error.empty())
+        return;
+    FT_Library raw_library = nullptr;
+    if (ft->init_freetype(&raw_library) != 0) {
+        result.error = "! out of memory";
+        return;
+    }
+    r.library.reset(raw_library);
+    FT_Error error = ft->new_memory_face(raw_library, bytes.data(),
+                                         static_cast<FT_Long>(bytes.size()), 0, &r.face);
+    if (error != 0) {
+        result.error =
+            "! FreeType cannot read font file " + r.name + " (" + freetype_error(error) + ")";
+        return;
+    }
+    r.face_owner.reset(r.face);
+    read_face(r, result);
+}
+
+}  // namespace
+
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    font_reader r;
+    read_font(r, bytes, name, result);
+    return result;
+}
+
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+    font_file_result result;
+    auto r = std::make_unique<font_reader>();
+    r->bytes = std::move(bytes);
+    r->deferring = true;
+    read_font(*r, r->bytes, name, result);
+    if (result.metrics)
+        result.boxes = std::move(r);
+    return result;
+}
+
+}  // namespace metrix

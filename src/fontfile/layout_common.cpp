@@ -1,0 +1,213 @@
+// Feature, lookup, coverage and class definition tables of GSUB and GPOS.
+#include "fontfile/layout_common.h"
+
+#include <algorithm>
+
+namespace metrix {
+
+namespace {
+
+// The list tables named by the header: version 1.x with its script, feature, lookup lists.
+constexpr size_t script_list_field = 4;
+constexpr size_t feature_list_field = 6;
+constexpr size_t lookup_list_field = 8;
+
+bool header_ok(table_reader &table) {
+    if (table.u16(0) != 1) {
+        table.fail("unknown table version");
+        return false;
+    }
+    return table.ok();
+}
+
+// The script record `tag` of the script list, or none.
+std::optional<size_t> script_named(table_reader &table, size_t list, const char (&tag)[5]) {
+    uint16_t count = table.u16(list);
+    if (!table.holds(list + 2, count, 6, "script records"))
+        return {};
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t record = list + 2 + 6 * size_t{i};
+        if (table.tag_is(record, tag))
+            return offset16(table, list, record + 4);
+    }
+    return {};
+}
+
+// The default language system of latn, else of DFLT.
+std::optional<size_t> default_language_system(table_reader &table) {
+    std::optional<size_t> list = offset16(table, 0, script_list_field);
+    if (!list)
+        return {};
+    std::optional<size_t> script = script_named(table, *list, "latn");
+    if (!script && table.ok())
+        script = script_named(table, *list, "DFLT");
+    if (!script)
+        return {};
+    return offset16(table, *script, *script);
+}
+
+// Appends the lookups of feature `index` when it has the tag; true when it has.
+bool add_feature(table_reader &table, size_t list, uint16_t index, const char (&tag)[5],
+                 std::vector<uint16_t> &lookups) {
+    uint16_t count = table.u16(list);
+    if (index >= count) {
+        table.fail("a feature index beyond the feature list");
+        return false;
+    }
+    size_t record = list + 2 + 6 * size_t{index};
+    if (!table.tag_is(record, tag))
+        return false;
+    std::optional<size_t> feature = offset16(table, list, record + 4);
+    if (!feature)
+        return false;
+    uint16_t lookup_count = table.u16(*feature + 2);
+    if (!table.holds(*feature + 4, lookup_count, 2, "a feature's lookup indices"))
+        return false;
+    for (uint16_t i = 0; i < lookup_count; ++i)
+        lookups.push_back(table.u16(*feature + 4 + 2 * size_t{i}));
+    return true;
+}
+
+}  // namespace
+
+std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
+    uint16_t offset = table.u16(field);
+    if (offset == 0 || !table.ok())
+        return {};
+    return base + offset;
+}
+
+std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, const char (&tag)[5]) {
+    if (!header_ok(table))
+        return {};
+    std::optional<size_t> language = default_language_system(table);
+    std::optional<size_t> features = offset16(table, 0, feature_list_field);
+    if (!language || !features)
+        return {};
+    std::vector<uint16_t> lookups;
+    bool found = false;
+    uint16_t required = table.u16(*language + 2);
+    if (required != 0xFFFF)
+        found = add_feature(table, *features, required, tag, lookups);
+    uint16_t count = table.u16(*language + 4);
+    if (!table.holds(*language + 6, count, 2, "a language system's feature indices"))
+        return {};
+    for (uint16_t i = 0; i < count && table.ok(); ++i) {
+        uint16_t index = table.u16(*language + 6 + 2 * size_t{i});
+        found = add_feature(table, *features, index, tag, lookups) || found;
+    }
+    if (!found || !table.ok())
+        return {};
+    std::sort(lookups.begin(), lookups.end());
+    lookups.erase(std::unique(lookups.begin(), lookups.end()), lookups.end());
+    return lookups;
+}
+
+std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16_t type,
+                                     uint16_t extension_type) {
+    std::vector<size_t> subtables;
+    std::optional<size_t> list = offset16(table, 0, lookup_list_field);
+    if (!list)
+        return subtables;
+    if (index >= table.u16(*list)) {
+        table.fail("a lookup index beyond the lookup list");
+        return subtables;
+    }
+    std::optional<size_t> lookup = offset16(table, *list, *list + 2 + 2 * size_t{index});
+    if (!lookup)
+        return subtables;
+    uint16_t lookup_type = table.u16(*lookup);
+    uint16_t count = table.u16(*lookup + 4);
+    if (!table.holds(*lookup + 6, count, 2, "a lookup's subtable offsets"))
+        return subtables;
+    for (uint16_t i = 0; i < count && table.ok(); ++i) {
+        std::optional<size_t> subtable = offset16(table, *lookup, *lookup + 6 + 2 * size_t{i});
+        if (!subtable)
+            continue;
+        if (lookup_type == type) {
+            subtables.push_back(*subtable);
+        } else if (lookup_type == extension_type && table.u16(*subtable + 2) == type) {
+            uint32_t offset = table.u32(*subtable + 4);
+            if (table.u16(*subtable) != 1 || offset > table.size() - *subtable) {
+                table.fail("an extension subtable beyond the end of the table");
+                break;
+            }
+            subtables.push_back(*subtable + offset);
+        }
+    }
+    return subtables;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, size_t at,
+                                                           uint32_t index_limit) {
+    std::vector<std::pair<uint16_t, uint16_t>> glyphs;
+    uint16_t format = table.u16(at);
+    uint16_t count = table.u16(at + 2);
+    if (format == 1) {
+        if (!table.holds(at + 4, count, 2, "coverage glyphs"))
+            return {};
+        if (count > index_limit) {
+            table.fail("a coverage table larger than its subtable's lists");
+            return {};
+        }
+        for (uint16_t i = 0; i < count; ++i)
+            glyphs.emplace_back(table.u16(at + 4 + 2 * size_t{i}), i);
+        return glyphs;
+    }
+    if (format != 2 || !table.holds(at + 4, count, 6, "coverage ranges")) {
+        table.fail("an unknown coverage format");
+        return {};
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t range = at + 4 + 6 * size_t{i};
+        uint32_t first = table.u16(range), last = table.u16(range + 2);
+        uint32_t index = table.u16(range + 4);
+        if (last < first || index + (last - first) >= index_limit) {
+            table.fail("a coverage range beyond its subtable's lists");
+            return {};
+        }
+        for (uint32_t g = first; g <= last; ++g)
+            glyphs.emplace_back(static_cast<uint16_t>(g), static_cast<uint16_t>(index + g - first));
+    }
+    return glyphs;
+}
+
+std::vector<uint16_t> glyph_classes(table_reader &table, size_t at, size_t glyph_count,
+                                    uint32_t class_limit) {
+    std::vector<uint16_t> classes(glyph_count, 0);
+    // Gives the glyphs first..last the class; false when the class is beyond the records.
+    auto assign = [&](uint32_t first, uint32_t last, uint16_t value) {
+        if (value >= class_limit) {
+            table.fail("a glyph class beyond its subtable's records");
+            return false;
+        }
+        for (uint32_t g = first; g <= last && g < glyph_count; ++g)
+            classes[g] = value;
+        return true;
+    };
+    uint16_t format = table.u16(at);
+    if (format == 1) {
+        uint32_t start = table.u16(at + 2);
+        uint16_t count = table.u16(at + 4);
+        if (!table.holds(at + 6, count, 2, "class values"))
+            return classes;
+        for (uint16_t i = 0; i < count; ++i) {
+            if (!assign(start + i, start + i, table.u16(at + 6 + 2 * size_t{i})))
+                break;
+        }
+        return classes;
+    }
+    uint16_t count = table.u16(at + 2);
+    if (format != 2 || !table.holds(at + 4, count, 6, "class ranges")) {
+        table.fail("an unknown class definition format");
+        return classes;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t range = at + 4 + 6 * size_t{i};
+        if (!assign(table.u16(range), table.u16(range + 2), table.u16(range + 4)))
+            break;
+    }
+    return classes;
+}
+
+}  // namespace metrix

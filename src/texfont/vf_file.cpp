@@ -1,0 +1,77 @@
+// The VF file of a virtual font.
+#include "texfont/vf_file.h"
+
+#include "texfont/errors.h"
+
+namespace metrix {
+namespace {
+
+enum opcode : unsigned char {
+    long_char = 242,
+    fnt_def1 = 243,
+    fnt_def4 = 246,
+    pre = 247,
+    post = 248,
+};
+constexpr unsigned char vf_id = 202;
+constexpr size_t max_short_packet = 241;
+
+void font_definition(byte_string &out, const vf_mapfont &f, const raw_font_info &raw) {
+    if (f.number < 256) {
+        out.push_back(fnt_def1);
+        out.push_back(static_cast<unsigned char>(f.number));
+    } else {
+        out.push_back(fnt_def4);
+        put_big_endian(out, uint32_t(f.number), 4);
+    }
+    put_big_endian(out, raw.checksum, 4);
+    put_big_endian(out, uint32_t(f.at), 4);
+    put_big_endian(out, raw.design_size, 4);
+    if (f.name.size() > 255) {
+        format_error("! font name " + f.name + " too long for vf file");
+    }
+    out.push_back(0);  // the font's area: none, it is found along the search path
+    out.push_back(static_cast<unsigned char>(f.name.size()));
+    put_text(out, f.name);
+}
+
+void packet(byte_string &out, int code, const vf_char &ch) {
+    const byte_string &dvi = ch.dvi;
+    bool fits = dvi.size() <= max_short_packet && ch.width >= 0 && ch.width < (1 << 24);
+    if (fits) {
+        out.push_back(static_cast<unsigned char>(dvi.size()));
+        out.push_back(static_cast<unsigned char>(code));
+        put_big_endian(out, uint32_t(ch.width), 3);
+    } else {
+        out.push_back(long_char);
+        put_big_endian(out, dvi.size(), 4);
+        put_big_endian(out, uint32_t(code), 4);
+        put_big_endian(out, uint32_t(ch.width), 4);
+    }
+    put_bytes(out, dvi);
+}
+
+}  // namespace
+
+byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font_info &raw) {
+    byte_string out{pre, vf_id};
+    std::string_view comment = std::string_view(font.title).substr(0, 255);
+    out.push_back(static_cast<unsigned char>(comment.size()));
+    put_text(out, comment);
+    put_big_endian(out, checksum, 4);
+    put_big_endian(out, uint32_t(font.design_size), 4);
+    for (const vf_mapfont &f : font.fonts) {
+        font_definition(out, f, raw);
+    }
+    for (size_t c = 0; c < 256; ++c) {
+        if (font.chars[c]) {
+            packet(out, int(c), *font.chars[c]);
+        }
+    }
+    do {
+        out.push_back(post);
+    } while (out.size() % 4 != 0);
+    return out;
+}
+
+}  // namespace metrix

@@ -1,0 +1,326 @@
+#include "texfont/vf_reader.h"
+
+namespace metrix {
+namespace {
+
+class byte_reader {
+  public:
+    explicit byte_reader(const std::vector<unsigned char> &bytes) : bytes_(bytes) {}
+    bool has(size_t n) const { return pos_ + n <= bytes_.size(); }
+    bool at_end() const { return pos_ == bytes_.size(); }
+    size_t pos() const { return pos_; }
+    uint32_t unsigned_of(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            v = v << 8 | bytes_[pos_++];
+        }
+        return v;
+    }
+    int32_t signed_of(int n) {
+        uint32_t v = unsigned_of(n);
+        int shift = 32 - 8 * n;
+        return shift == 0 ? int32_t(v) : int32_t(v << shift) >> shift;
+    }
+    std::string text(size_t n) {
+        std::string s(bytes_.begin() + std::ptrdiff_t(pos_),
+                      bytes_.begin() + std::ptrdiff_t(pos_ + n));
+        pos_ += n;
+        return s;
+    }
+
+  private:
+    const std::vector<unsigned char> &bytes_;
+    size_t pos_ = 0;
+};
+
+// The size in bytes of the parameter of a DVI command, or -1 for one a packet may not hold.
+int parameter_size(int op, const char *&name) {
+    struct family {
+        int first, count;
+        const char *name;
+        int size;  // 0: the count decides
+    };
+    static const family families[] = {
+        {128, 4, "set", 0},   {132, 1, "rule", 8}, {141, 1, "push", 0}, {142, 1, "pop", 0},
+        {143, 4, "right", 0}, {157, 4, "down", 0}, {235, 4, "font", 0}, {239, 4, "special", 0},
+    };
+    for (const family &f : families) {
+        if (op >= f.first && op < f.first + f.count) {
+            name = f.name;
+            return f.size != 0 ? f.size : f.count == 1 ? 0 : op - f.first + 1;
+        }
+    }
+    return -1;
+}
+
+bool decode_command(byte_reader &in, const vf_file &vf, int &depth, std::string &out,
+                    std::string &error) {
+    int op = int(in.unsigned_of(1));
+    if (op < 128) {
+        out = "set " + std::to_string(op);
+        return true;
+    }
+    if (op >= 171 && op <= 234) {
+        out = "font " + std::to_string(op - 171);
+    } else {
+        const char *name = nullptr;
+        int size = parameter_size(op, name);
+        if (size < 0 || !in.has(size_t(size))) {
+            error = size < 0 ? "DVI command " + std::to_string(op) + " in a packet"
+                             : "DVI command cut short";
+            return false;
+        }
+        out = name;
+        if (op == 132) {
+            int32_t h = in.signed_of(4);
+            out += " " + std::to_string(h) + " " + std::to_string(in.signed_of(4));
+        } else if (op >= 239) {
+            size_t length = in.unsigned_of(size);
+            if (!in.has(length)) {
+                error = "special cut short";
+                return false;
+            }
+            out += " " + in.text(length);
+        } else if (op < 132 || op >= 235) {
+            out += " " + std::to_string(in.unsigned_of(size));
+        } else if (size > 0) {
+            out += " " + std::to_string(in.signed_of(size));
+        }
+    }
+    depth += out == "push" ? 1 : out == "pop" ? -1 : 0;
+    if (depth < 0) {
+        error = "pop without push";
+        return false;
+    }
+    if (out.starts_with("font ") && !vf.fonts.count(std::stoi(out.substr(5)))) {
+        error = out + " is not defined";
+        return false;
+    }
+    return true;
+}
+
+bool read_packet(byte_reader &in, int op, vf_file &vf, std::string &error) {
+    vf_packet p;
+    size_t length = 0;
+    int code = 0;
+    p.long_form = op == 242;
+    if (!in.has(p.long_form ? 12 : 4)) {
+        error = "packet header cut short";
+        return false;
+    }
+    length = p.long_form ? in.unsigned_of(4) : size_t(op);
+    code = int(in.unsigned_of(p.long_form ? 4 : 1));
+    p.width = p.long_form ? in.signed_of(4) : int32_t(in.unsigned_of(3));
+    if (!in.has(length) || code > 255 || vf.packets.count(code)) {
+        error = "packet of code " + std::to_string(code) + " cut short, too large or repeated";
+        return false;
+    }
+    size_t end = in.pos() + length;
+    int depth = 0;
+    while (in.pos() < end) {
+        std::string command;
+        if (!decode_command(in, vf, depth, command, error)) {
+            return false;
+        }
+        p.commands.push_back(command);
+    }
+    if (in.pos() != end || depth != 0) {
+        error = "packet of code " + std::to_string(code) + " runs over or leaves pushes open";
+        return false;
+    }
+    vf.packets[code] = p;
+    return true;
+}
+
+bool read_font_def(byte_reader &in, int op, vf_file &vf, std::string &error) {
+    int size = op - 243 + 1;
+    if (!in.has(size_t(size) + 14)) {
+        error = "font definition cut short";
+        return false;
+    }
+    int number = int(in.unsigned_of(size));
+    vf_font_def f;
+    f.checksum = in.unsigned_of(4);
+    f.at = in.unsigned_of(4);
+    f.design_size = in.unsigned_of(4);
+    size_t area = in.unsigned_of(1), name = in.unsigned_of(1);
+    if (!in.has(area + name) || !vf.packets.empty() || vf.fonts.count(number)) {
+        error = "font definition cut short, repeated or after a packet";
+        return false;
+    }
+    f.name = in.text(area + name);
+    vf.fonts[number] = f;
+    return true;
+}
+
+// After the first post byte: only post bytes, to a multiple of four.
+bool read_postamble(byte_reader &in, const std::vector<unsigned char> &bytes, std::string &error) {
+    while (!in.at_end()) {
+        if (in.unsigned_of(1) != 248) {
+            error = "postamble holds other bytes";
+            return false;
+        }
+    }
+    if (bytes.size() % 4 != 0) {
+        error = "file length not a multiple of four";
+        return false;
+    }
+    return true;
+}
+
+std::string lig_keyword(int op) {
+    static const std::map<int, std::string> names = {{0, "LIG"},    {1, "LIG/"},    {2, "/LIG"},
+                                                     {3, "/LIG/"},  {5, "LIG/>"},   {6, "/LIG>"},
+                                                     {7, "/LIG/>"}, {11, "/LIG/>>"}};
+    auto at = names.find(op);
+    return at == names.end() ? "" : at->second;
+}
+
+struct instruction {
+    int skip, next, op, remainder;
+};
+
+instruction instruction_at(const tfm_file &tfm, size_t i) {
+    uint32_t w = tfm.ligkern[i];
+    return {int(w >> 24), int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff)};
+}
+
+bool char_exists(const tfm_file &tfm, int code) {
+    return code >= tfm.counts.bc && code <= tfm.counts.ec &&
+           tfm.chars[size_t(code - tfm.counts.bc)].width_index != 0;
+}
+
+// Runs a program from instruction `i` as TeX does: until an instruction with the stop flag.
+std::optional<std::vector<std::string>> run_from(const tfm_file &tfm, size_t i,
+                                                 std::string &error) {
+    std::vector<std::string> steps;
+    for (;;) {
+        if (i >= tfm.ligkern.size()) {
+            error = "program runs beyond the lig/kern array";
+            return std::nullopt;
+        }
+        instruction in = instruction_at(tfm, i);
+        if (in.op >= 128) {
+            size_t k = size_t(in.op - 128) * 256 + size_t(in.remainder);
+            if (k >= tfm.kerns.size()) {
+                error = "kern index beyond the kern table";
+                return std::nullopt;
+            }
+            steps.push_back("KRN " + std::to_string(in.next) + " " + std::to_string(tfm.kerns[k]));
+        } else {
+            steps.push_back(lig_keyword(in.op) + " " + std::to_string(in.next) + " " +
+                            std::to_string(in.remainder));
+        }
+        if (in.skip >= 128) {
+            return steps;
+        }
+        i += size_t(in.skip) + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<vf_file> read_vf_bytes(const std::vector<unsigned char> &bytes, std::string &error) {
+    byte_reader in(bytes);
+    vf_file vf;
+    if (!in.has(3) || in.unsigned_of(1) != 247 || in.unsigned_of(1) != 202) {
+        error = "no VF preamble";
+        return std::nullopt;
+    }
+    size_t comment = in.unsigned_of(1);
+    if (!in.has(comment + 8)) {
+        error = "preamble cut short";
+        return std::nullopt;
+    }
+    vf.comment = in.text(comment);
+    vf.checksum = in.unsigned_of(4);
+    vf.design_size = in.unsigned_of(4);
+    for (;;) {
+        if (in.at_end()) {
+            error = "no postamble";
+            return std::nullopt;
+        }
+        int op = int(in.unsigned_of(1));
+        bool ok = op <= 242   ? read_packet(in, op, vf, error)
+                  : op <= 246 ? read_font_def(in, op, vf, error)
+                  : op == 248
+                      ? read_postamble(in, bytes, error)
+                      : (error = "command " + std::to_string(op) + " between packets", false);
+        if (!ok) {
+            return std::nullopt;
+        }
+        if (op == 248) {
+            return vf;
+        }
+    }
+}
+
+std::optional<vf_file> read_vf_path(const std::string &path, std::string &error) {
+    std::optional<std::vector<unsigned char>> bytes = read_binary_file(path, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return read_vf_bytes(*bytes, error);
+}
+
+std::optional<std::vector<std::string>> program_of(const tfm_file &tfm, int code,
+                                                   std::string &error) {
+    if (code < tfm.counts.bc || code > tfm.counts.ec) {
+        return std::vector<std::string>();
+    }
+    const tfm_char &ch = tfm.chars[size_t(code - tfm.counts.bc)];
+    if (ch.tag != 1) {
+        return std::vector<std::string>();
+    }
+    size_t i = size_t(ch.remainder);
+    instruction first = instruction_at(tfm, i);
+    if (first.skip > 128) {
+        i = size_t(first.op) * 256 + size_t(first.remainder);
+    }
+    return run_from(tfm, i, error);
+}
+
+std::optional<std::vector<std::string>> boundary_program_of(const tfm_file &tfm,
+                                                            std::string &error) {
+    if (tfm.ligkern.empty() || instruction_at(tfm, tfm.ligkern.size() - 1).skip != 255) {
+        return std::vector<std::string>();
+    }
+    instruction last = instruction_at(tfm, tfm.ligkern.size() - 1);
+    return run_from(tfm, size_t(last.op) * 256 + size_t(last.remainder), error);
+}
+
+int right_boundary_of(const tfm_file &tfm) {
+    if (tfm.ligkern.empty() || instruction_at(tfm, 0).skip != 255) {
+        return -1;
+    }
+    return instruction_at(tfm, 0).next;
+}
+
+std::string ligkern_fault(const tfm_file &tfm) {
+    int bchar = right_boundary_of(tfm);
+    for (size_t i = 0; i < tfm.ligkern.size(); ++i) {
+        instruction in = instruction_at(tfm, i);
+        std::string at = "instruction " + std::to_string(i) + ": ";
+        if (in.skip > 128) {
+            if (size_t(in.op) * 256 + size_t(in.remainder) >= tfm.ligkern.size()) {
+                return at + "restart beyond the array";
+            }
+            continue;
+        }
+        if (in.next != bchar && !char_exists(tfm, in.next)) {
+            return at + "next character " + std::to_string(in.next) + " missing";
+        }
+        if (in.op < 128 && (lig_keyword(in.op).empty() || !char_exists(tfm, in.remainder))) {
+            return at + "bad ligature";
+        }
+        if (in.op >= 128 && size_t(in.op - 128) * 256 + size_t(in.remainder) >= tfm.kerns.size()) {
+            return at + "kern beyond the table";
+        }
+        if (in.skip < 128 && i + size_t(in.skip) + 1 >= tfm.ligkern.size()) {
+            return at + "the next instruction is missing";
+        }
+    }
+    return "";
+}
+
+}  // namespace metrix
