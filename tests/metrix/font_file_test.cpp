@@ -475,7 +475,7 @@ TEST(FontFileRun, InstalledFontFileIsItsOwnProgram) {
     EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
     EXPECT_EQ(tree.read("fonts/opentype/metrix/Classes-Test/classes.otf"),
               test_support::read_file(font_path("classes.otf")));
-    EXPECT_EQ(tree.read("fonts/map/metrix/metrix.map"), r.out);
+    EXPECT_EQ(tree.read("fonts/map/dvips/metrix/metrix.map"), r.out);
 }
 
 TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {
