@@ -31,6 +31,12 @@ bool is_left_temporary(const std::string &label, const std::string &name) {
     return label == "." && name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
 }
 
+/// The index written beside the database: not a file of the tree either, and listing it
+/// would make the same tree give another ls-R once it exists.
+bool is_own_index(const std::string &label, const std::string &name) {
+    return label == "." && name == "ls-R.index";
+}
+
 struct ls_r_writer {
     std::FILE *out;
     std::string temp_name;  // the last component only; not listed: it is the new database
@@ -94,7 +100,8 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (e.name == temp_name || is_left_temporary(label, e.name)) {
+            if (e.name == temp_name || is_left_temporary(label, e.name) ||
+                is_own_index(label, e.name)) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);

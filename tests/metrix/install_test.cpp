@@ -66,7 +66,7 @@ class Install : public ::testing::Test {
     }
 
     std::string tree() const { return dir.path("tree"); }
-    std::string map_file() const { return tree() + "/fonts/map/metrix/metrix.map"; }
+    std::string map_file() const { return tree() + "/fonts/map/dvips/metrix/metrix.map"; }
 
     /// What -a says after installing files (below the tree, in that order) and the map file.
     std::string report(const names &files) const {
@@ -97,7 +97,7 @@ class Install : public ::testing::Test {
     }
     /// Every file of the tree after installing files: they, the map file and ls-R, sorted.
     static names tree_with(names files) {
-        files.push_back("fonts/map/metrix/metrix.map");
+        files.push_back("fonts/map/dvips/metrix/metrix.map");
         files.push_back("ls-R");
         std::sort(files.begin(), files.end());
         return files;
@@ -242,6 +242,7 @@ TEST_F(Install, AFontWithoutProgramHasNoProgramInItsMapLine) {
     EXPECT_FALSE(fs::exists(tree() + "/fonts/type1"));
 }
 
+// The map file of the earlier place is read once and moved: its lines are kept.
 TEST_F(Install, TheMapLineOfTheSameTfmIsReplacedAndOthersKept) {
     dir.write("tree/fonts/map/metrix/metrix.map",
               "other Other\n" + font + " Old \" .2 SlantFont \"\nlast Last");
@@ -249,6 +250,7 @@ TEST_F(Install, TheMapLineOfTheSameTfmIsReplacedAndOthersKept) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string line = font + " " + ps_name + program;
     EXPECT_EQ(read_file(map_file()), "other Other\n" + line + "last Last\n");
+    EXPECT_FALSE(fs::exists(tree() + "/fonts/map/metrix"));
     r = run({font, "-a", "second"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(map_file()),
@@ -306,7 +308,7 @@ TEST_F(Install, AFreshProcessFindsEveryFileThroughTheNewDatabase) {
     for (const wanted &w :
          {wanted{"tfm", font + ".tfm", tfm_dir}, wanted{"type1 fonts", font + ".pfb", t1_dir},
           wanted{"PostScript header", "my.enc", "fonts/enc/metrix/"},
-          wanted{"map", "metrix.map", "fonts/map/metrix/"}}) {
+          wanted{"map", "metrix.map", "fonts/map/dvips/metrix/"}}) {
         test_support::run_result found = test_support::run_program(
             test_support::built_program("trove"), {"find", "--format", w.format, w.name}, options);
         EXPECT_EQ(found.out, tree() + "/" + w.dir + w.name + "\n") << w.format << found.err;
