@@ -390,6 +390,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A glyph's box is read when a step first needs it: an outline that cannot be read is told of
 // then, once, however often its box is read, and not at all where no output needs it.
+// A stream that never ends is refused once it is larger than any font, before memory or time
+// run out.
+TEST(FontFileRun, AFileThatNeverEndsIsRefused) {
+    if (test_support::on_win32)
+        GTEST_SKIP() << "Windows has no /dev/zero";
+    temp_tree dir;
+    std::filesystem::create_symlink("/dev/zero", dir.path("zero.otf"));
+    metrix_in_test::child_result r = run_in(dir, {"zero.otf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "! font file zero.otf is larger than 256 MB, more than any font holds");
+    EXPECT_EQ(dir.names(), (names{"zero.otf"}));
+}
+
 TEST(FontFileRun, UnreadableOutlineIsToldOfWhereItsBoxIsNeeded) {
     bytes font = damaged("basic.ttf", "glyf", 0, 0x7FFF);  // glyph A
     expect_conversion_of_afm("basic.ttf", font, {"-v", "out"}, {},

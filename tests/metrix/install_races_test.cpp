@@ -123,6 +123,8 @@ TEST_F(InstallRace, ASignalAfterTheFirstOutputIsInPlaceWaitsForTheNewLsR) {
             expect_complete(installed);
         }
     }
+    // The runs that the signals ended left their shared block behind.
+    test_support::remove_blocks("metrix_in_" + std::to_string(getpid()));
 }
 #endif
 
