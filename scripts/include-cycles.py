@@ -14,7 +14,9 @@ import sys
 ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
-    "metrix": {"fontfile", "texfont", "platform", "trove"},
+    "pdf": set(),
+    "proof": {"fontfile", "texfont", "pdf", "platform", "trove"},
+    "metrix": {"fontfile", "texfont", "proof", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

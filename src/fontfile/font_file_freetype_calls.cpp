@@ -37,7 +37,10 @@ bool find_all(void *library, freetype_calls &c, std::string &error) {
            find(library, "FT_Get_Glyph_Name", c.get_glyph_name, error) &&
            find(library, "FT_Load_Glyph", c.load_glyph, error) &&
            find(library, "FT_Get_Advance", c.get_advance, error) &&
-           find(library, "FT_Outline_Get_BBox", c.outline_get_bbox, error);
+           find(library, "FT_Outline_Get_BBox", c.outline_get_bbox, error) &&
+           find(library, "FT_Get_Name_Index", c.get_name_index, error) &&
+           find(library, "FT_Get_Font_Format", c.get_font_format, error) &&
+           find(library, "FT_Get_Postscript_Name", c.get_postscript_name, error);
 }
 
 // The library stays loaded until the process ends.
@@ -68,7 +71,7 @@ const freetype_calls *load(std::string &) {
         &FT_Load_Sfnt_Table,  &FT_Get_Sfnt_Table, &FT_Get_Sfnt_Name_Count, &FT_Get_Sfnt_Name,
         &FT_Select_Charmap,   &FT_Set_Charmap,    &FT_Get_First_Char,      &FT_Get_Next_Char,
         &FT_Get_Char_Index,   &FT_Get_Glyph_Name, &FT_Load_Glyph,          &FT_Get_Advance,
-        &FT_Outline_Get_BBox,
+        &FT_Outline_Get_BBox, &FT_Get_Name_Index, &FT_Get_Font_Format,     &FT_Get_Postscript_Name,
     };
     return &calls;
 }
