@@ -93,8 +93,15 @@ std::optional<map_entry> parse_map_line(std::string_view line) {
         }
         size_t end = std::min(line.find_first_of(" \t", at), line.size());
         std::string_view word = line.substr(at, end - at);
-        if (word.starts_with("<")) {
-            take_file(e, word.size() > 1 ? word : std::string_view());
+        if (word == "<" || word == "<<" || word == "<[") {
+            // The file name may stand apart from its bracket.
+            size_t next = line.find_first_not_of(" \t", end);
+            if (next != std::string_view::npos && line[next] != '"' && line[next] != '<') {
+                end = std::min(line.find_first_of(" \t", next), line.size());
+                take_file(e, std::string(word) + std::string(line.substr(next, end - next)));
+            }
+        } else if (word.starts_with("<")) {
+            take_file(e, word);
         } else if (e.tfm.empty()) {
             e.tfm = word;
         } else if (e.ps_name.empty()) {

@@ -129,7 +129,7 @@ void proof_pages::header(int font, std::string &content) {
 
 void proof_pages::chart(int font, std::string &content) {
     const proof_font &f = fonts_.fonts()[size_t(font)];
-    content += "0.45 g\n";
+    content += "0.6 g\n";
     for (int col = 0; col < 16; ++col) {
         char label[8];
         std::snprintf(label, sizeof label, "%X", unsigned(col));
@@ -154,7 +154,7 @@ void proof_pages::chart(int font, std::string &content) {
         content += complete
                        ? "0.3 w 0.6 0.75 1 RG\n" + box_of(d, x, y, L::chart_size, "S")
                        : "1 0.75 0.75 rg 0.4 w 1 0 0 RG\n" + box_of(d, x, y, L::chart_size, "B");
-        content += glyphs + "0.45 g\n" + text_at(left + 2, foot + 2, 4, octal_hex(code));
+        content += glyphs + "0.6 g\n" + text_at(left + 2, foot + 2, 4, octal_hex(code));
     }
     content += "0.3 w 0.7 G\n" + rect(L::chart_left, L::chart_top - 16 * L::cell_height,
                                       16 * L::cell_width, 16 * L::cell_height, "S");
