@@ -333,6 +333,7 @@ def run(cmd, cwd, env=None):
 def render(pdf, work, problems):
     """Both renderings, page by page; complaints of the renderers go into problems."""
     pages = {}
+    work = tempfile.mkdtemp(dir=work)
     code, out, err = run(["pdftoppm", "-r", str(DPI), "-gray", pdf, "pp"], work)
     if code != 0 or out or err:
         problems.append("pdftoppm: status %d: %s%s" % (code, out, err))
@@ -344,6 +345,47 @@ def render(pdf, work, problems):
         problems.append("ghostscript: status %d: %s%s" % (code, out, err))
     pages["ghostscript"] = sorted(f for f in os.listdir(work) if re.match(r"gs-\d+\.pgm$", f))
     return {r: [read_pgm(os.path.join(work, f)) for f in files] for r, files in pages.items()}
+
+
+def check_failures(metrix, work, env):
+    """A TFM not found ends the run; a map line, encoding or font program not found gives
+    warnings and a proof with boxes."""
+    problems = []
+    with open(os.path.join(work, "broken.map"), "w") as m:
+        m.write("nrr1 NoSuchFont-Regular\n"
+                "nrr2 NimbusRoman-Regular <nosuch.enc <NoSuchFont.pfb\n")
+    for name in ("nrr1", "nrr2", "nrr3"):
+        with open(os.path.join(work, name + ".tfm"), "wb") as t:
+            t.write(open(os.path.join(work, "nrr.tfm"), "rb").read())
+    cases = [
+        (["nosuch"], 1,
+         "metrix: fatal: TFM file `nosuch.tfm' not found along the tfm path"
+         " (`trove path tfm' shows it).\n"),
+        (["nrr1", "nrr2", "nrr3"], 0,
+         "warning: font program NoSuchFont-Regular.pfb of nrr1 not found; the proof shows its"
+         " boxes only.\n"
+         "warning: encoding file nosuch.enc of nrr2 not found along the PostScript header path.\n"
+         "warning: font program NoSuchFont.pfb of nrr2 not found; the proof shows its boxes"
+         " only.\n"
+         "warning: no map line for nrr3 in the map files along TEXFONTMAPS (`trove path map').\n"),
+    ]
+    for names, status, message in cases:
+        out = os.path.join(work, "broken.pdf")
+        if os.path.exists(out):
+            os.remove(out)
+        code, stdout, err = run([metrix, "--proof", "broken.pdf"] + names, work, env)
+        if (code, stdout, err) != (status, "", message):
+            problems.append("metrix --proof %s: status %d, %r; wanted %d, %r"
+                            % (" ".join(names), code, stdout + err, status, message))
+        if os.path.exists(out) != (status == 0):
+            problems.append("metrix --proof %s: the PDF file is %s" % (
+                " ".join(names), "written" if status else "missing"))
+        if status == 0:
+            code, qout, _ = run(["qpdf", "--check", out], work)
+            pages = render(out, work, problems)
+            if code != 0 or any(len(p) != 6 for p in pages.values()):
+                problems.append("the proof with boxes only is no good PDF file")
+    return problems
 
 
 def main():
@@ -391,6 +433,11 @@ def main():
         print(p)
     if problems:
         print("(the files are kept in %s)" % work)
+        return 1
+    problems = check_failures(args.metrix, work, env)
+    for p in problems:
+        print(p)
+    if problems:
         return 1
     print("%d proofs checked with pdftoppm and Ghostscript" % len(shown))
     return 0
