@@ -16,7 +16,8 @@ ALLOWED = {
     "texfont": set(),
     "pdf": set(),
     "proof": {"fontfile", "texfont", "pdf", "platform", "trove"},
-    "metrix": {"fontfile", "texfont", "proof", "platform", "trove"},
+    "doctor": {"fontfile", "texfont", "trove"},
+    "metrix": {"doctor", "fontfile", "texfont", "proof", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
