@@ -15,7 +15,7 @@ ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
     "pdf": set(),
-    "proof": {"fontfile", "texfont", "pdf", "platform", "trove"},
+    "proof": {"doctor", "fontfile", "texfont", "pdf", "platform", "trove"},
     "doctor": {"fontfile", "texfont", "trove"},
     "metrix": {"doctor", "fontfile", "texfont", "proof", "platform", "trove"},
 }

@@ -101,28 +101,28 @@ int proof_fonts::load_at_depth(const std::string &name, int depth) {
 
 void proof_fonts::load_raw(proof_font &font) {
     if (!map_files_) {
-        const char *path = trv_init_format(TRV_FMT_FONTMAP);
-        map_files_ = map_files_along(path ? path : "");
+        map_files_ = doctor::read_font_map_files();
     }
-    std::vector<map_entry> entries = map_entries_for(font.name, *map_files_);
+    std::vector<doctor::map_entry> entries = doctor::map_lines_for(*map_files_, font.name);
     if (entries.empty()) {
         warn("no map line for " + font.name +
              " in the map files along TEXFONTMAPS (`trove path map')");
         return;
     }
     for (size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i].line != entries[0].line) {
-            warn("map files " + entries[0].map_file + " and " + entries[i].map_file +
+        if (entries[i].line->text != entries[0].line->text) {
+            warn("map files " + entries[0].file->path + " and " + entries[i].file->path +
                  " give different lines for " + font.name + "; the first is used");
         }
     }
-    font.map = entries[0];
+    font.map = map_entry{*entries[0].line, entries[0].file->path};
+    read_transform(*font.map);
     load_encoding(font);
     load_program(font);
 }
 
 void proof_fonts::load_encoding(proof_font &font) {
-    const std::string &name = font.map->encoding_file;
+    const std::string name = font.map->encoding_file();
     if (name.empty()) {
         return;
     }
@@ -150,13 +150,13 @@ void proof_fonts::load_encoding(proof_font &font) {
 
 void proof_fonts::load_program(proof_font &font) {
     std::vector<std::string> names;
-    if (!font.map->font_file.empty()) {
-        names.push_back(font.map->font_file);
-    } else if (!font.map->ps_name.empty()) {
+    if (!font.map->font_file().empty()) {
+        names.push_back(font.map->font_file());
+    } else if (!font.map->ps_name().empty()) {
         // A line without a font program names a font the printer is to have; one of that
         // PostScript name along the Type 1 path stands for it.
         for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
-            names.push_back(font.map->ps_name + suffix);
+            names.push_back(font.map->ps_name() + suffix);
         }
     }
     std::optional<std::string> path;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doctor/map_files.h"
 #include "fontfile/font_glyphs.h"
 #include "proof/map_lines.h"
 #include "texfont/tfm_reader.h"
@@ -61,7 +62,7 @@ class proof_fonts {
 
     std::vector<proof_font> fonts_;
     std::vector<std::string> warnings_;
-    std::optional<std::vector<std::string>> map_files_;
+    std::optional<std::vector<doctor::map_file>> map_files_;
 };
 
 }  // namespace metrix

@@ -109,13 +109,13 @@ void proof_pages::header(int font, std::string &content) {
             lines.push_back(r.name + ": no map line");
             continue;
         }
-        lines.push_back(r.name + ": PostScript name " + r.map->ps_name + ", font program " +
+        lines.push_back(r.name + ": PostScript name " + r.map->ps_name() + ", font program " +
                         (r.program ? r.program->path : std::string("not found")));
         lines.push_back("   encoding " +
                         (r.encoding ? r.encoding_name + " (" + r.encoding_path + ")"
                                     : std::string("of the font program")) +
                         ", map line in " + r.map->map_file);
-        lines.push_back("   " + r.map->line);
+        lines.push_back("   " + r.map->line.text);
     }
     double y = 790;
     for (const std::string &line : lines) {
@@ -239,7 +239,7 @@ int proof_pages::pdf_font_of(int font) {
     font_glyphs::box_values b = program.glyphs->boxes();
     pdf_font_info info;
     info.name =
-        f.map && !f.map->ps_name.empty() ? f.map->ps_name : program.glyphs->postscript_name();
+        f.map && !f.map->ps_name().empty() ? f.map->ps_name() : program.glyphs->postscript_name();
     info.bbox = b.bbox;
     info.ascent = b.ascent;
     info.descent = b.descent;
