@@ -102,6 +102,9 @@ TRV_API FILE *trv_open_file(const char *name, trv_file_format format);
 TRV_API char **trv_search_all(const char *path, const char *name);
 /** The first file found for name along path, or null. */
 TRV_API char *trv_search_first(const char *path, const char *name, int must_exist);
+/** Every directory the elements of path stand for on disk, "//" expanded, in the order of the
+    search, each ending with a separator; a null-ended list. */
+TRV_API char **trv_path_directories(const char *path);
 
 /** Facts of the format table: the type name ("afm"), and the null-ended suffix lists
     (null when the format has none).  All owned by the library. */

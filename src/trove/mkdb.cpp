@@ -13,6 +13,7 @@
 
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "trove/elt_dirs.h"
 
 namespace trove {
 
@@ -158,6 +159,9 @@ bool trv_make_ls_r(const std::string &dir_in) {
         platform::discard_replacement(*file);
         return fail("can't replace " + target, error);
     }
+    // Whoever writes a tree's database has just changed the tree: the directories this
+    // process listed before are forgotten, so that its next search on disk sees new ones.
+    trv_clear_element_cache();
     return true;
 }
 
