@@ -191,8 +191,9 @@ void proof_pages::samples(int font, std::string &content) {
         warnings_.push_back(f.name + " has no character for the codes " + codes +
                             " of its sample lines");
     }
-    for (const std::string &e : errors) {
-        warnings_.push_back(f.name + ": " + e + "; its ligatures are left out there");
+    if (!errors.empty()) {
+        warnings_.push_back(f.name + ": " + errors.front() +
+                            "; its sample lines are set without ligatures and kerns");
     }
 }
 
