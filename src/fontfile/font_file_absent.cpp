@@ -4,14 +4,16 @@
 
 namespace metrix {
 
-font_file_result read_font_bytes(std::span<const uint8_t>, std::string_view name) {
+font_file_result read_font_bytes(std::span<const uint8_t>, std::string_view name,
+                                 const kern_choice &) {
     font_file_result result;
     result.error = "! this build of metrix reads no font files (it was built without FreeType): " +
                    std::string(name) + "; convert an AFM file instead";
     return result;
 }
 
-font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
+                                           const kern_choice &) {
     return read_font_bytes(bytes, name);
 }
 

@@ -51,6 +51,7 @@ class font_reader final : public deferred_boxes {
     std::vector<int> entry_of;        // the C line of each glyph, -1 for none
     afm_metrics metrics;
     std::vector<std::string> warnings;
+    const kern_choice *kerned = nullptr;  // none: every glyph's kerns
 
     int units(long value) const { return afm_units(value, units_per_em); }
     afm_box box(size_t entry, std::string &warning) override;
@@ -333,11 +334,24 @@ void read_ligatures(font_reader &r) {
     }
 }
 
-std::vector<glyph_kern> kern_pairs(font_reader &r) {
+// The glyphs whose kerns are read: those with a C line, of those the ones chosen.
+std::vector<bool> kerned_glyphs(const font_reader &r) {
+    std::vector<bool> kerned = r.listed;
+    if (r.kerned == nullptr || !*r.kerned)
+        return kerned;
+    std::vector<bool> chosen = (*r.kerned)(r.metrics.glyphs);
+    for (size_t g = 0; g < kerned.size(); ++g) {
+        auto entry = static_cast<size_t>(r.entry_of[g]);
+        kerned[g] = kerned[g] && entry < chosen.size() && chosen[entry];
+    }
+    return kerned;
+}
+
+std::vector<glyph_kern> kern_pairs(font_reader &r, const std::vector<bool> &kerned) {
     std::string failure;
     std::vector<uint8_t> gpos = sfnt_table(r.face, TTAG_GPOS);
     if (!gpos.empty()) {
-        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure);
+        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure, &kerned);
         if (!failure.empty()) {
             r.warnings.push_back("GPOS table of " + r.name + " is damaged (" + failure +
                                  "); its kerns are left out");
@@ -357,11 +371,12 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
 }
 
 void read_kerns(font_reader &r) {
-    std::vector<glyph_kern> pairs = kern_pairs(r);
+    const std::vector<bool> kerned = kerned_glyphs(r);
+    std::vector<glyph_kern> pairs = kern_pairs(r, kerned);
     r.metrics.kerns.reserve(pairs.size());
     for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
-        if (amount != 0 && r.listed[k.first] && r.listed[k.second])
+        if (amount != 0 && kerned[k.first] && kerned[k.second])
             r.metrics.kerns.push_back({listed_name(r, k.first), listed_name(r, k.second), amount});
     }
 }
@@ -441,19 +456,24 @@ void read_font(font_reader &r, std::span<const uint8_t> bytes, std::string_view 
 
 }  // namespace
 
-font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name,
+                                 const kern_choice &kerned) {
     font_file_result result;
     font_reader r;
+    r.kerned = &kerned;
     read_font(r, bytes, name, result);
     return result;
 }
 
-font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
+                                           const kern_choice &kerned) {
     font_file_result result;
     auto r = std::make_unique<font_reader>();
     r->bytes = std::move(bytes);
     r->deferring = true;
+    r->kerned = &kerned;
     read_font(*r, r->bytes, name, result);
+    r->kerned = nullptr;  // the caller's, which may not outlive the boxes
     if (result.metrics)
         result.boxes = std::move(r);
     return result;

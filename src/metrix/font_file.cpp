@@ -4,9 +4,12 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "metrix/encoding.h"
 #include "metrix/metrics_model.h"
 #include "metrix/model.h"
 
@@ -57,6 +60,49 @@ std::optional<std::vector<uint8_t>> read_all(std::FILE *stream) {
     return bytes;
 }
 
+// A capital whose kerns the small capital of a coded character carries (-V): the one whose
+// name, its capitals made small letters, is that character's; S for germandbls, I and J for
+// dotlessi and dotlessj.
+bool lends_small_capital(const std::string &name,
+                         const std::unordered_set<std::string_view> &coded) {
+    if ((name == "S" && coded.contains("germandbls")) ||
+        (name == "I" && coded.contains("dotlessi")) || (name == "J" && coded.contains("dotlessj")))
+        return true;
+    if (name.empty() || name[0] < 'A' || name[0] > 'Z')
+        return false;
+    std::string lower = name;
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return coded.contains(lower);
+}
+
+// The glyphs whose kerns can reach the virtual font. Only characters with a raw code take
+// output codes: those the PostScript encoding names, or without one those at a code of their
+// own.
+std::vector<bool> kerned_glyphs(const std::vector<afm_glyph> &glyphs) {
+    std::unordered_set<std::string_view> coded;
+    if (options.ps_encoding_file) {
+        for (const std::string &name : ps_encoding().names) {
+            if (!name.empty() && name != ".notdef")
+                coded.insert(name);
+        }
+    } else {
+        for (const afm_glyph &g : glyphs) {
+            if (g.code >= 0 && g.code < 256)
+                coded.insert(g.name);
+        }
+    }
+    std::vector<bool> chosen(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const std::string &name = glyphs[i].name;
+        chosen[i] =
+            coded.contains(name) || (options.vpl_level > 1 && lends_small_capital(name, coded));
+    }
+    return chosen;
+}
+
 }  // namespace
 
 bool is_font_file_name(std::string_view name) {
@@ -81,8 +127,9 @@ void read_font_file(std::FILE *stream, std::string_view name) {
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
     bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
-    font_file_result result =
-        deferred ? read_font_deferring_boxes(std::move(bytes), name) : read_font_bytes(bytes, name);
+    font_file_result result = deferred
+                                  ? read_font_deferring_boxes(std::move(bytes), name, kerned_glyphs)
+                                  : read_font_bytes(bytes, name, kerned_glyphs);
     if (!result.metrics)
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
