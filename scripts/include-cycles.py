@@ -15,6 +15,8 @@ ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
     "metrix": {"fontfile", "texfont", "platform", "trove"},
+    # The family installer runs over the converter; nothing includes it.
+    "family": {"metrix", "fontfile", "texfont", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
