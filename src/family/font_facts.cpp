@@ -185,10 +185,16 @@ bool has_feature(std::optional<std::span<const uint8_t>> gsub, const char (&tag)
     return reader.ok() && lookups && !lookups->empty();
 }
 
-std::optional<int> glyph_top(const afm_metrics &metrics, std::string_view name) {
-    for (const afm_glyph &glyph : metrics.glyphs) {
-        if (glyph.name == name)
-            return glyph.ury;
+// The top of a glyph's box, read from the font only for the glyphs asked for.
+std::optional<int> glyph_top(const font_file_result &read, std::string_view name) {
+    const std::vector<afm_glyph> &glyphs = read.metrics->glyphs;
+    for (size_t entry = 0; entry < glyphs.size(); ++entry) {
+        if (glyphs[entry].name != name)
+            continue;
+        if (!read.boxes)
+            return glyphs[entry].ury;
+        std::string warning;
+        return read.boxes->box(entry, warning).ury;
     }
     return std::nullopt;
 }
@@ -222,7 +228,8 @@ void read_tables(std::span<const uint8_t> font, font_facts &facts) {
 std::optional<font_facts> file_facts(const std::string &file, const std::string &bytes,
                                      std::string &error) {
     std::span<const uint8_t> font(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    font_file_result read = read_font_bytes(font, file);
+    // Boxes are read for the two glyphs that tell the figures, not for every glyph.
+    font_file_result read = read_font_deferring_boxes({font.begin(), font.end()}, file);
     if (!read.metrics) {
         error = read.error;
         return std::nullopt;
@@ -236,8 +243,8 @@ std::optional<font_facts> file_facts(const std::string &file, const std::string 
         facts.glyphs.insert(glyph.name);
     read_tables(font, facts);
     facts.oblique = facts.oblique || names_oblique(facts.full_name) || names_oblique(facts.style);
-    facts.oldstyle_default = oldstyle_by_heights(
-        glyph_top(*read.metrics, "zero"), read.metrics->x_height, glyph_top(*read.metrics, "H"));
+    facts.oldstyle_default =
+        oldstyle_by_heights(glyph_top(read, "zero"), read.metrics->x_height, glyph_top(read, "H"));
     return facts;
 }
 

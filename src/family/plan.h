@@ -23,8 +23,8 @@ struct conversion {
     const placed_font *font = nullptr;
     const text_encoding *encoding = nullptr;
     font_encoding own_encoding;  ///< the encoding with the font's names for its glyphs
-    std::string figures;          ///< "LF", "OsF", or empty for a family of one figure style
-    std::string shape;            ///< the font's shape, or its small-capitals shape
+    std::string figures;         ///< "LF", "OsF", or empty for a family of one figure style
+    std::string shape;           ///< the font's shape, or its small-capitals shape
     bool small_caps = false;
     std::string name;  ///< the virtual font's name; the raw font is name + "-raw"
     /// The converter's options after the font file, up to and including the raw TFM name.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "metrix/messages.h"
 #include "platform/environment.h"
@@ -124,33 +126,64 @@ struct child_outcome {
     std::string messages;
 };
 
-// Runs the converter with its standard error going to `messages_file`.
-child_outcome run_child(const std::vector<std::string> &words, const std::string &messages_file) {
+struct running_child {
+    platform::child_process process;
+    std::string messages_file;
+    size_t conversion = 0;
+};
+
+// Starts the converter with its standard error going to `messages_file`; none, with the
+// reason in `error`, when it cannot be started.
+std::optional<running_child> start_child(const std::vector<std::string> &words,
+                                         const std::string &messages_file, std::string &error) {
     std::fflush(stderr);
     int saved = dup_fd(2);
     int messages = open_for_messages(messages_file.c_str());
-    if (saved < 0 || messages < 0)
-        conv_error("! can't open " + messages_file + ": " + std::strerror(errno));
+    if (saved < 0 || messages < 0) {
+        error = "can't open " + messages_file + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
     dup2_fd(messages, 2);
     close_fd(messages);
-    platform::child_process child;
-    int error = 0;
+    running_child child;
+    child.messages_file = messages_file;
+    int code = 0;
     platform::spawn_status started =
-        platform::spawn_with_pipe(words.front(), words, false, child, error);
+        platform::spawn_with_pipe(words.front(), words, false, child.process, code);
     dup2_fd(saved, 2);
     close_fd(saved);
-    if (started != platform::spawn_status::started)
-        conv_error("! can't run " + words.front() + ": " + std::strerror(error));
+    if (started != platform::spawn_status::started) {
+        error = "can't run " + words.front() + ": " + std::strerror(code);
+        return std::nullopt;
+    }
+    return child;
+}
+
+child_outcome finish_child(running_child &child) {
     child_outcome outcome;
     char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, child.stream)) > 0)
+    while ((got = std::fread(block, 1, sizeof block, child.process.stream)) > 0)
         outcome.output.append(block, got);
-    std::fclose(child.stream);
+    std::fclose(child.process.stream);
     outcome.exited =
-        platform::wait_for_child(child.id, outcome.status) == platform::wait_status::exited;
-    outcome.messages = messages_of(read_text(messages_file));
+        platform::wait_for_child(child.process.id, outcome.status) == platform::wait_status::exited;
+    outcome.messages = messages_of(read_text(child.messages_file));
     return outcome;
+}
+
+child_outcome run_child(const std::vector<std::string> &words, const std::string &messages_file) {
+    std::string error;
+    std::optional<running_child> child = start_child(words, messages_file, error);
+    if (!child)
+        conv_error("! " + error);
+    return finish_child(*child);
+}
+
+// How many conversions run at once: they are independent processes, each with its own tree.
+size_t parallel_children() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores, 1, 8);
 }
 
 std::string user_trees() {
@@ -184,6 +217,61 @@ bool converter_reads_features() {
     return outcome.output.find("\n-f ") != std::string::npos;
 }
 
+namespace {
+
+// The conversions started and not yet waited for, oldest first. A failure waits for the others
+// too, so that no child writes into the staging directory while it is removed.
+class conversion_pool {
+  public:
+    explicit conversion_pool(const family_plan &plan) : plan_(plan) {}
+
+    void start(const std::vector<std::string> &words, const std::string &messages_file,
+               size_t conversion) {
+        if (running_.size() == parallel_children())
+            finish_oldest();
+        std::string error;
+        std::optional<running_child> child = start_child(words, messages_file, error);
+        if (!child)
+            fail("! " + error);
+        child->conversion = conversion;
+        running_.push_back(std::move(*child));
+    }
+
+    void finish_all() {
+        while (!running_.empty())
+            finish_oldest();
+    }
+
+  private:
+    void finish_oldest() {
+        running_child child = std::move(running_.front());
+        running_.erase(running_.begin());
+        child_outcome outcome = finish_child(child);
+        std::fputs(outcome.messages.c_str(), stderr);
+        if (!outcome.exited || outcome.status != 0) {
+            const conversion &c = plan_.conversions[child.conversion];
+            fail("! metrix failed on " + c.font->facts.file + " for " + c.name +
+                 "; nothing was installed");
+        }
+    }
+
+    [[noreturn]] void fail(const std::string &message) {
+        for (running_child &other : running_) {
+            std::fclose(other.process.stream);
+            int status = 0;
+            platform::wait_for_child(other.process.id, status);
+        }
+        running_.clear();
+        conv_error(message);
+        std::exit(1);  // not reached: conv_error ends the program on "!"
+    }
+
+    const family_plan &plan_;
+    std::vector<running_child> running_;
+};
+
+}  // namespace
+
 std::vector<std::string> run_conversions(const family_plan &plan) {
     const std::string &stage = staging_directory();
     for (const conversion &c : plan.conversions)
@@ -193,18 +281,17 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
     std::string here = fs::current_path().string();
     fs::current_path(stage);
     std::vector<std::string> staged;
+    conversion_pool pool(plan);
     for (const conversion &c : plan.conversions) {
-        std::string tree = stage + "/tree-" + std::to_string(staged.size());
+        size_t n = staged.size();
+        std::string tree = stage + "/tree-" + std::to_string(n);
         platform::put_env("TEXMFHOME", tree + (trees.empty() ? "" : ";" + trees));
         std::vector<std::string> words = {program, c.font->facts.file};
         words.insert(words.end(), c.options.begin(), c.options.end());
-        child_outcome outcome = run_child(words, stage + "/messages");
-        std::fputs(outcome.messages.c_str(), stderr);
-        if (!outcome.exited || outcome.status != 0)
-            conv_error("! metrix failed on " + c.font->facts.file + " for " + c.name +
-                       "; nothing was installed");
+        pool.start(words, stage + "/messages-" + std::to_string(n), n);
         staged.push_back(tree);
     }
+    pool.finish_all();
     fs::current_path(here);
     return staged;
 }
