@@ -14,9 +14,10 @@ import sys
 ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
-    "metrix": {"fontfile", "texfont", "platform", "trove"},
+    "doctor": {"fontfile", "texfont", "trove"},
+    "metrix": {"doctor", "fontfile", "texfont", "platform", "trove"},
     # The family installer runs over the converter; nothing includes it.
-    "family": {"metrix", "fontfile", "texfont", "platform", "trove"},
+    "family": {"metrix", "doctor", "fontfile", "texfont", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
