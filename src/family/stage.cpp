@@ -2,6 +2,7 @@
 #include "family/stage.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -107,13 +108,15 @@ std::string read_text(const std::string &name) {
     return text.str();
 }
 
-// The converter's messages without the lines of its own install report, which name the
-// staged tree.
+// The converter's messages without the lines of its own install report and of the checks
+// that end it, which speak of the staged tree: the family's own check of the user's tree
+// follows the install.
 std::string messages_of(const std::string &text) {
     std::string kept;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("installed ") && !line.starts_with("Tell your driver "))
+        if (!line.starts_with("installed ") && !line.starts_with("Tell your driver ") &&
+            !line.starts_with("problem: "))
             kept += line + "\n";
     }
     return kept;
@@ -184,6 +187,19 @@ child_outcome run_child(const std::vector<std::string> &words, const std::string
 size_t parallel_children() {
     unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<size_t>(cores, 1, 8);
+}
+
+// Puts the variable back as it was, unset when it was.
+void restore_env(const char *name, const std::optional<std::string> &value) {
+    if (value) {
+        platform::put_env(name, *value);
+        return;
+    }
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
 }
 
 std::string user_trees() {
@@ -278,6 +294,7 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
         write_text(stage + "/" + c.own_encoding.file_name, encoding_file_text(c.own_encoding));
     std::string program = converter_program();
     std::string trees = user_trees();
+    std::optional<std::string> home = platform::get_env("TEXMFHOME");
     std::string here = fs::current_path().string();
     fs::current_path(stage);
     std::vector<std::string> staged;
@@ -292,6 +309,7 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
         staged.push_back(tree);
     }
     pool.finish_all();
+    restore_env("TEXMFHOME", home);
     fs::current_path(here);
     return staged;
 }
