@@ -16,6 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::file_names;
+using test_support::files_below;
 using test_support::read_file;
 using test_support::run_result;
 using test_support::temp_tree;
@@ -40,27 +42,6 @@ std::string sample_afm(const std::string &style, const std::string &weight, int 
            "EndCharMetrics\n"
            "StartKernData\nStartKernPairs 1\nKPX A V -80\nEndKernPairs\nEndKernData\n"
            "EndFontMetrics\n";
-}
-
-// Every file below `root`, relative, with its contents.
-std::map<std::string, std::string> files_below(const std::string &root) {
-    std::map<std::string, std::string> found;
-    if (!fs::exists(root))
-        return found;
-    for (const auto &e : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(e.path(), root).generic_string();
-        found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
-    }
-    return found;
-}
-
-names file_names(const std::map<std::string, std::string> &files) {
-    names result;
-    for (const auto &[name, content] : files) {
-        if (content != "<dir>")
-            result.push_back(name);
-    }
-    return result;
 }
 
 class FamilyCommand : public ::testing::Test {
