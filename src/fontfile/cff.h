@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace metrix {
+#include "fontfile/cff_dict.h"
 
-using cff_bytes = std::span<const uint8_t>;
+namespace metrix {
 
 /// The hinting values of the Private DICT, in the font's units; the arrays as absolute
 /// numbers (the DICT stores them as differences).

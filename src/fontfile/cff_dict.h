@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "fontfile/cff.h"
-
 namespace metrix {
+
+using cff_bytes = std::span<const uint8_t>;
 
 /// An INDEX at `at` of `table`: its objects, and where the next structure begins. Empty with
 /// `error` set when any offset lies outside the table or runs backwards.
