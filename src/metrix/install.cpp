@@ -12,6 +12,7 @@
 
 #include "metrix/font_file.h"
 #include "metrix/font_program.h"
+#include "metrix/install_check.h"
 #include "metrix/model.h"
 #include "metrix/vf.h"
 #include "platform/output_file.h"
@@ -236,6 +237,7 @@ void finish_install() {
         std::fprintf(stderr, "installed %s\n", file.c_str());
     std::fprintf(stderr, "Tell your driver to read the map file %s/%s to use these fonts.\n",
                  install_tree().c_str(), map_file_name);
+    check_installed(installed_files);
     installed_files.clear();
 }
 

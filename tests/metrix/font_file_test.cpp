@@ -462,7 +462,8 @@ TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
     // Each format's own path only: a TrueType name is not looked for among OpenType fonts.
     auto missing = run_in(work, {"classes.ttf"}, env);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "metrix: fatal: truetype fonts file `classes.ttf' not found.\n");
+    EXPECT_EQ(missing.err, test_support::program_file_name("metrix") +
+                               ": fatal: truetype fonts file `classes.ttf' not found.\n");
 }
 
 // Installed into a tree (-a), a CFF font's Type 1 program goes under the tree's Type 1 fonts,
