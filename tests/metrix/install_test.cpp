@@ -180,9 +180,12 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     names args = {c.file};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string src = dir.path("src");
-    child_result r = metrix_in_test::run_metrix(
-        dir.path("work"), args,
-        {{"TEXMFHOME", tree()}, {"OPENTYPEFONTS", src}, {"TTFONTS", src}, {"TEXPSHEADERS", src}});
+    child_result r = metrix_in_test::run_metrix(dir.path("work"), args,
+                                                {{"TEXMFHOME", tree()},
+                                                 {"OPENTYPEFONTS", src},
+                                                 {"TTFONTS", src},
+                                                 {"TEXPSHEADERS", src},
+                                                 {"T1FONTS", tree() + "/fonts/type1//"}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
