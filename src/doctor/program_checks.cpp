@@ -1,5 +1,6 @@
 // The checks of a font program: the glyphs its encoding names, and its licence.
 #include <cstdio>
+#include <set>
 
 #include "doctor/checkup.h"
 #include "doctor/encoding_file.h"
