@@ -1,11 +1,13 @@
 // The checks of a font: its TFM, and its VF or map line.
 #include "doctor/doctor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "doctor/checkup.h"
 #include "doctor/locate.h"
+#include "doctor/text_files.h"
 #include "texfont/tfm_reader.h"
 #include "texfont/vf_reader.h"
 
@@ -73,10 +75,13 @@ void checkup::virtual_font(const std::string &tfm_name, const std::string &file,
                                   "fonts that have map lines");
         return;
     }
-    std::string names;
-    for (const auto &[number, def] : vf->fonts)
-        names += (names.empty() ? "" : ", ") + def.name;
-    add(outcome::ok, tfm_name + ".vf names " + (names.empty() ? "no font" : "the fonts " + names));
+    std::vector<std::string> names;  // once each, though a font may come at several sizes
+    for (const auto &[number, def] : vf->fonts) {
+        if (std::find(names.begin(), names.end(), def.name) == names.end())
+            names.push_back(def.name);
+    }
+    add(outcome::ok,
+        tfm_name + ".vf names " + (names.empty() ? "no font" : "the fonts " + joined(names)));
     checksum_agrees(tfm_name + ".vf", vf->checksum, tfm_name);
     for (const auto &[number, def] : vf->fonts) {
         font(def.name, depth + 1);

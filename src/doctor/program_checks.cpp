@@ -21,13 +21,6 @@ std::string hex(uint16_t value) {
     return text;
 }
 
-std::string joined(const std::vector<std::string> &names) {
-    std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 }  // namespace
 
 void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Doctor, FollowsAVirtualFontToEachFontItNames) {
     write("fonts/tfm/test/virt.tfm", tiny_tfm());
-    write("fonts/vf/test/virt.vf", tiny_vf({"good"}));
+    write("fonts/vf/test/virt.vf", tiny_vf({"good", "good"}));
     write("fonts/vf/test/loop.vf", tiny_vf({"loop", "good"}));
     write("fonts/tfm/test/loop.tfm", tiny_tfm());
     make_database();
@@ -335,7 +335,8 @@ TEST_F(Doctor, FollowsAVirtualFontToEachFontItNames) {
                       "ok: virt.vf is @/fonts/vf/test/virt.vf, listed in @/ls-R\n"
                       "ok: virt.vf names the fonts good\n"
                       "ok: good.tfm is @/fonts/tfm/test/good.tfm, listed in @/ls-R\n"));
-    // A font that names itself is checked once; the fonts checked before are not again.
+    // A font named twice (at two sizes) and a font that names itself are checked once, and
+    // the fonts checked before are not again.
     EXPECT_NE(out.find(in_tree("ok: loop.vf is @/fonts/vf/test/loop.vf, listed in @/ls-R\n"
                                "ok: loop.vf names the fonts loop, good\n")),
               std::string::npos);
