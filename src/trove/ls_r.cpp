@@ -6,6 +6,7 @@
 #include "platform/mapped_file.h"
 #include "trove/db_index.h"
 #include "trove/db_internal.h"
+#include "trove/hash_bulk.h"
 #include "trove/ls_r_parse.h"
 #include "trove/messages.h"
 #include "trove/traced_open.h"
@@ -69,10 +70,18 @@ bool read_ls_r_file(hash_table table, const std::string &file_name, db_index::ls
         copy = read_whole(file);
         text = copy;
     }
-    const ls_r_counts counts =
-        parse_ls_r(text, top, [&](std::string_view name, const std::string &dir, uint32_t) {
-            hash_insert(table, name, dir);
-        });
+    ls_r_counts counts;
+    {
+        // Each entry takes 12 bytes beside its name, and a line is some 10 bytes at the
+        // least: the storage is taken at once for about that.
+        hash_block::bulk_inserter inserter(table, text.size() + text.size() / 10 * 12);
+        uint32_t last_directory = 0;
+        counts = parse_ls_r(text, top,
+                            [&](std::string_view name, const std::string &dir, uint32_t number) {
+                                inserter.insert(name, dir, number == last_directory);
+                                last_directory = number;
+                            });
+    }
     xfclose(file, file_name.c_str());
     if (counts.entries == 0) {
         trv_warning("trove: No usable entries in %s", file_name.c_str());
