@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@ class checkup {
   private:
     void add(outcome result, std::string text) { found_.push_back({result, std::move(text)}); }
     void virtual_font(const std::string &tfm_name, const std::string &file, int depth);
+    void checksum_agrees(const std::string &vf, uint32_t expected, const std::string &tfm_name);
     void raw_font(const std::string &tfm_name);
     std::optional<map_entry> chosen_map_line(const std::string &tfm_name);
     void map_file_known(const std::string &map_path);
@@ -42,7 +43,8 @@ class checkup {
     databases dbs_;
     std::optional<std::vector<map_file>> maps_;
     std::optional<engine_maps> engines_;
-    std::set<std::string> fonts_checked_;
+    /// The fonts checked, with their TFM files' checksums (0 for none).
+    std::map<std::string, uint32_t> checksums_;
     findings found_;
 };
 

@@ -1,5 +1,6 @@
 // The checks of a font program: the glyphs its encoding names, and its licence.
 #include <cstdio>
+#include <set>
 
 #include "doctor/checkup.h"
 #include "doctor/encoding_file.h"
@@ -17,13 +18,6 @@ constexpr uint16_t bitmaps_only = 0x0200;
 std::string hex(uint16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
-std::string joined(const std::vector<std::string> &names) {
-    std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ", ") + name;
     return text;
 }
 

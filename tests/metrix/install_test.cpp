@@ -12,6 +12,8 @@
 namespace {
 
 using metrix_in_test::child_result;
+using test_support::file_names;
+using test_support::files_below;
 using test_support::read_file;
 using test_support::temp_tree;
 using test_support::write_file;
@@ -20,27 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string font = "TestFont-Regular";  // the files' name
 const std::string ps_name = "Example-Roman";  // the AFM's FontName
-
-// Every file below `root`, relative to it, sorted; with contents, to compare two trees.
-std::map<std::string, std::string> files_below(const std::string &root) {
-    std::map<std::string, std::string> found;
-    if (!fs::exists(root))
-        return found;
-    for (const auto &e : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(e.path(), root).generic_string();
-        found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
-    }
-    return found;
-}
-
-names file_names(const std::map<std::string, std::string> &files) {
-    names result;
-    for (const auto &[name, content] : files) {
-        if (content != "<dir>")
-            result.push_back(name);
-    }
-    return result;
-}
 
 // A work directory with an AFM, two encodings and a Type 1 program of the AFM's name, and
 // an empty tree that TEXMFHOME names.
