@@ -36,6 +36,7 @@ constexpr const char *usage_lines[] = {
     "--fake-sc           synthesise small capitals for fonts without smcp",
     "--figures STYLE     lining or oldstyle: the default figures [the fonts' own]",
     "--mono              the family is \\ttdefault",
+    "--rename SUFFIX     fonts whose licence reserves their names become PSNAME-SUFFIX",
     "--sans              the family is \\sfdefault",
     "--series FONT=SERIES  the NFSS series of FONT (file or PostScript name)",
     "--uninstall FAMILY  remove what the install of FAMILY wrote",
@@ -105,7 +106,11 @@ bool take_option(command_line &line, const std::string &option, const std::strin
         set_series(line, value);
     else if (option == "--uninstall")
         line.uninstall = value;
-    else
+    else if (option == "--rename") {
+        if (!is_family_name(value))
+            conv_error("! --rename " + value + ": the suffix takes ASCII letters and digits");
+        line.request.rename = value;
+    } else
         return false;
     return true;
 }
@@ -252,7 +257,7 @@ command_line parse_family_args(int argc, char **argv) {
         if (take_flag(line, option))
             continue;
         if (option != "--encodings" && option != "--figures" && option != "--series" &&
-            option != "--uninstall")
+            option != "--uninstall" && option != "--rename")
             usage_error("unknown option " + option);
         if (i + 1 == argc)
             usage_error("option " + option + " needs a value");
@@ -301,9 +306,13 @@ std::string plan_report(const family_plan &plan) {
     }
     text += missing_report(plan);
     for (const placed_font &font : plan.fonts) {
-        if (font.facts.reserved_names)
-            text += font.facts.ps_name +
-                    ": its licence reserves the font's names (the OFL's Reserved Font Name)\n";
+        if (!font.facts.reserved_names)
+            continue;
+        const std::string &name = font.facts.ps_name;
+        text += name + ": its licence reserves the font's names (the OFL's Reserved Font Name); " +
+                (plan.request.rename.empty()
+                     ? "--rename SUFFIX installs it under " + name + "-SUFFIX\n"
+                     : "installed as " + name + "-" + plan.request.rename + "\n");
     }
     return text;
 }

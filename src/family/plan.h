@@ -16,6 +16,7 @@ struct family_request {
     std::vector<const text_encoding *> encodings;  ///< empty: those the fonts cover
     std::string figures;                           ///< "lining", "oldstyle" or empty
     std::string role = "rm";                       ///< "rm", "sf" (--sans) or "tt" (--mono)
+    std::string rename;  ///< --rename SUFFIX: fonts with reserved names become PSNAME-SUFFIX
 };
 
 /// One conversion: a font in one shape, encoding and figure style.

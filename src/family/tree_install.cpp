@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "family/latex_files.h"
+#include "family/rename.h"
 #include "metrix/install.h"
 #include "metrix/messages.h"
 #include "metrix/output_files.h"
@@ -153,6 +154,23 @@ void refresh_database() {
         std::exit(1);
 }
 
+// The fonts whose licence reserves their names, under PSNAME-SUFFIX with --rename.
+void rename_reserved(const family_plan &plan, std::map<std::string, std::string> &files,
+                     std::vector<std::string> &lines) {
+    if (plan.request.rename.empty())
+        return;
+    for (const placed_font &font : plan.fonts) {
+        if (!font.facts.reserved_names)
+            continue;
+        const std::string &name = font.facts.ps_name;
+        for (const std::string &kept :
+             rename_font(files, lines, name, name + "-" + plan.request.rename))
+            std::fprintf(stderr,
+                         "warning: %s keeps the name %s: only a Type 1 program is renamed\n",
+                         kept.c_str(), name.c_str());
+    }
+}
+
 }  // namespace
 
 std::string manifest_name(const std::string &family) {
@@ -166,6 +184,7 @@ void install_family(const family_plan &plan, const std::vector<std::string> &sta
     for (const std::string &tree : staged)
         collect_staged(tree, family, files, lines);
     add_latex_files(plan, files);
+    rename_reserved(plan, files, lines);
 
     manifest now;
     for (const auto &[file, bytes] : files)

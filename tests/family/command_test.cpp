@@ -281,6 +281,37 @@ TEST_F(FamilyCommand, BadInputIsRefusedBeforeAnythingIsWritten) {
         << r.out;
 }
 
+// A font whose licence reserves its names: the report says so; --rename installs its Type 1
+// program and map line under PSNAME-SUFFIX.
+TEST_F(FamilyCommand, ReservedNamesAreReportedAndRenamedOnRequest) {
+    dir.write("fonts/Sample-Regular.afm",
+              sample_afm("Regular", "Regular", 0, "Sample",
+                         "Comment Copyright 2020, with Reserved Font Name \"Sample\".\n"));
+    dir.write("fonts/Sample-Regular.pfb",
+              "%!PS-AdobeFont-1.0: Sample-Regular\n/FontName /Sample-Regular def\n");
+    run_result r = run({"--dry-run", "--encodings", "T1", "sample", font("Regular")});
+    EXPECT_NE(r.out.find("\nSample-Regular: its licence reserves the font's names (the OFL's "
+                         "Reserved Font Name); --rename SUFFIX installs it under "
+                         "Sample-Regular-SUFFIX\n"),
+              std::string::npos)
+        << r.out;
+
+    r = run({"--rename", "Mx", "--encodings", "T1", "sample", font("Regular"), font("Bold")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nSample-Regular: its licence reserves the font's names (the OFL's "
+                         "Reserved Font Name); installed as Sample-Regular-Mx\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(tree() + "/fonts/type1/metrix/sample/Sample-Regular-Mx.pfb"),
+              "%!PS-AdobeFont-1.0: Sample-Regular\n/FontName /Sample-Regular-Mx def\n");
+    EXPECT_FALSE(fs::exists(tree() + "/fonts/type1/metrix/sample/Sample-Regular.pfb"));
+    EXPECT_EQ(read_file(tree() + "/fonts/map/dvips/metrix/metrix.map"),
+              "sample-m-n-t1-raw Sample-Regular-Mx \" MetrixT1Encoding ReEncodeFont \" "
+              "<metrix-t1.enc <Sample-Regular-Mx.pfb\n"
+              "sample-b-n-t1-raw Sample-Bold \" MetrixT1Encoding ReEncodeFont \" "
+              "<metrix-t1.enc <Sample-Bold.pfb\n");
+}
+
 TEST_F(FamilyCommand, UsageErrorsPointToHelp) {
     for (const auto &[args, message] : std::vector<std::pair<names, std::string>>{
              {{"sample"}, "give the FAMILY name and the font files"},
