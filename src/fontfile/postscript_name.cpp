@@ -16,7 +16,7 @@ bool in_name(char c) {
 }  // namespace
 
 bool is_postscript_name(std::string_view text) {
-    if (text.empty())
+    if (text.empty() || text.size() > max_postscript_name)
         return false;
     for (char c : text) {
         if (!in_name(c))
@@ -26,7 +26,7 @@ bool is_postscript_name(std::string_view text) {
 }
 
 std::string as_postscript_name(std::string_view text) {
-    std::string name(text);
+    std::string name(text.substr(0, max_postscript_name));
     for (char &c : name) {
         if (!in_name(c))
             c = '-';

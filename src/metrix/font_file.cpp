@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "metrix/encoding.h"
+#include "metrix/font_program.h"
 #include "metrix/metrics_model.h"
 #include "metrix/model.h"
 
@@ -126,6 +127,7 @@ void read_font_file(std::FILE *stream, std::string_view name) {
     std::vector<uint8_t> bytes = std::move(*read);
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
+    make_font_program(bytes, name);
     bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
     font_file_result result = deferred
                                   ? read_font_deferring_boxes(std::move(bytes), name, kerned_glyphs)
@@ -134,6 +136,7 @@ void read_font_file(std::FILE *stream, std::string_view name) {
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
         conv_error(warning);
+    report_font_program();
     install_metrics(*result.metrics, std::move(result.boxes));
 }
 

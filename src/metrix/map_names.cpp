@@ -68,8 +68,8 @@ void check_map_names() {
     check_tfm_name(options.output_base);
     if (!is_postscript_name(font_name) || font_name.find('"') != std::string::npos) {
         conv_error("! font name " + shown(font_name) +
-                   " can't go into a map line: a PostScript name is one word of printable "
-                   "characters without ( ) < > [ ] { } / % \"");
+                   " can't go into a map line: a PostScript name is one word of at most 127 "
+                   "printable characters without ( ) < > [ ] { } / % \"");
     }
     if (options.ps_encoding_file) {
         // Installed, the copy keeps the last component of its name.
