@@ -358,6 +358,7 @@ def check_failures(metrix, work, env):
         with open(os.path.join(work, name + ".tfm"), "wb") as t:
             t.write(open(os.path.join(work, "nrr.tfm"), "rb").read())
     cases = [
+        (["nrr.tfm"], 0, ""),
         (["nosuch"], 1,
          "metrix: fatal: TFM file `nosuch.tfm' not found along the tfm path"
          " (`trove path tfm' shows it).\n"),
