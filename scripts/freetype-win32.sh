@@ -14,7 +14,9 @@ dir=$(cd "$dir" && pwd)
 set -- $(sed 's/#.*//' "$root/scripts/deps/freetype-win32.version")
 package=$1 version=$2
 prefix=$dir/install
-if [ -f "$prefix/lib/libfreetype.a" ] && [ "$(cat "$dir/version" 2>/dev/null)" = "$version" ]; then
+# The stamp names the build's zlib too: a FreeType built with its own copy is built again.
+stamp="$version with system zlib"
+if [ -f "$prefix/lib/libfreetype.a" ] && [ "$(cat "$dir/version" 2>/dev/null)" = "$stamp" ]; then
   echo "$prefix"
   exit 0
 fi
@@ -42,12 +44,12 @@ dsc=$(ls "$dir/source"/*.dsc)
 dpkg-source --no-check -x "$dsc" "$dir/source/tree" >/dev/null
 cmake -S "$dir/source/tree" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DBUILD_SHARED_LIBS=OFF \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
-  -DFT_DISABLE_BROTLI=ON -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$dir/build" -j "${JOBS:-8}" >/dev/null
 cmake --install "$dir/build" >/dev/null
 mkdir -p "$prefix/share/doc/freetype"
 cp "$dir/source/tree/LICENSE.TXT" "$dir/source/tree/docs/FTL.TXT" "$dir/source/tree/docs/GPLv2.TXT" \
   "$dir/source/tree/debian/copyright" "$prefix/share/doc/freetype/"
-echo "$version" >"$dir/version"
+echo "$stamp" >"$dir/version"
 echo "$prefix"
