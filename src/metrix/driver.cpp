@@ -9,6 +9,7 @@
 
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
+#include "metrix/font_program.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
@@ -108,6 +109,8 @@ void convert(std::FILE *afm) {
     check_output(options.tfm_file);
     if (options.install)
         options.font_file = install_sources();
+    else if (has_font_program())
+        write_font_program_beside_tfm();
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
