@@ -2,8 +2,9 @@
 """Proofs of real fonts, read by real PDF readers and compared with FreeType's glyphs.
 
 Converts Nimbus Roman (its AFM; with -T a Latin-1 encoding; with -V -F a virtual font with
-small capitals), DejaVu Sans (its TrueType file), Linux Libertine (its OpenType file) and,
-where metrix has -f, Linux Libertine with -f smcp; writes their map lines into a map file of its own and runs metrix --proof on
+small capitals), DejaVu Sans (its TrueType file), Linux Libertine (its OpenType file, whose
+map line names the Type 1 program the converter writes, and once more with a line naming
+the OpenType file) and, where metrix has -f, Linux Libertine with -f smcp; writes their map lines into a map file of its own and runs metrix --proof on
 them. The PDF file must pass qpdf --check, and pdftoppm and Ghostscript must render it
 without a word on their outputs. On both renderings every slot of each chart and every
 sample line must show, at the place this script computes from the TFM and VF files on its
@@ -156,7 +157,7 @@ class Fonts:
         if name in self.faces:
             return self.faces[name], self.glyphs[name]
         ps_name, encs, programs = self.maps[name]
-        program = find_program(programs[0] if programs else ps_name + ".pfb")
+        program = find_program(programs[0] if programs else ps_name + ".pfb", self.work)
         face = ft2font.FT2Font(program)
         if encs:
             names = read_encoding(os.path.join(self.work, encs[0]))
@@ -182,8 +183,8 @@ class Fonts:
                        size * scale, out)
 
 
-def find_program(name):
-    for root in ("/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
+def find_program(name, work):
+    for root in (work, "/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
                  "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/linux-libertine"):
         if os.path.exists(os.path.join(root, name)):
             return os.path.join(root, name)
@@ -379,7 +380,7 @@ def check_failures(metrix, work, env):
         t.write(open(os.path.join(work, "nrl1.tfm"), "rb").read())
     cases.append((["nrr4"], 0,
                   "warning: font program %s lacks the glyph NoSuchGlyph that nrr4 has characters"
-                  " for; the chart marks its slot red.\n" % find_program("NimbusRoman-Regular.pfb")))
+                  " for; the chart marks its slot red.\n" % find_program("NimbusRoman-Regular.pfb", work)))
     for names, status, message in cases:
         out = os.path.join(work, "broken.pdf")
         if os.path.exists(out):
@@ -428,7 +429,7 @@ def main():
         ["DejaVuSans.ttf", "dvs"],
         ["LinLibertine_R.otf", "lib"],
     ]
-    shown = ["nrr", "nrl1", "nrsc", "dvs", "lib"]
+    shown = ["nrr", "nrl1", "nrsc", "dvs", "lib", "libo"]
     _, usage, _ = run([args.metrix, "--help"], work, env)
     if re.search(r"^-f ", usage, re.M):
         conversions.append(["LinLibertine_R.otf", "-f", "smcp", "libsc"])
@@ -439,6 +440,10 @@ def main():
         if code != 0:
             sys.exit("metrix %s: status %d: %s" % (" ".join(c), code, err))
         map_lines += [l for l in out.splitlines() if l.strip()]
+    # The OpenType file itself too, as a map line may name it (embedded as FontFile3).
+    with open(os.path.join(work, "libo.tfm"), "wb") as t:
+        t.write(open(os.path.join(work, "lib.tfm"), "rb").read())
+    map_lines.append("libo LinLibertineO <LinLibertine_R.otf")
     open(os.path.join(work, "proof.map"), "w").write("\n".join(map_lines) + "\n")
     code, out, err = run([args.metrix, "--proof", "proof.pdf"] + shown, work, env)
     if code != 0 or out or err:
