@@ -96,15 +96,25 @@ double type1_charstrings::scaled(double value) const {
 }
 
 void put_type1_length(std::string &out, double v) {
-    // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives it.
-    long denominator = 1;
-    while (v * denominator != std::floor(v * denominator) && denominator < 65536)
-        denominator *= 2;
-    put_type1_number(out, std::lround(v * denominator));
-    if (denominator > 1) {
-        put_type1_number(out, denominator);
-        put_escaped(out, esc_div);
+    // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives
+    // it; finer fractions (from arithmetic) are taken to the nearest 1/65536.
+    if (std::fabs(v) >= 32768) {
+        put_type1_number(out, std::lround(v));
+        return;
     }
+    long sixteenths = std::lround(v * 65536);
+    if (sixteenths % 65536 == 0) {
+        put_type1_number(out, sixteenths / 65536);
+        return;
+    }
+    long denominator = 65536;
+    while (sixteenths % 2 == 0) {
+        sixteenths /= 2;
+        denominator /= 2;
+    }
+    put_type1_number(out, sixteenths);
+    put_type1_number(out, denominator);
+    put_escaped(out, esc_div);
 }
 
 void type1_charstrings::stems(std::string &out, const t2_glyph &glyph,
