@@ -120,7 +120,7 @@ void put_type1_length(std::string &out, double v) {
 void type1_charstrings::stems(std::string &out, const t2_glyph &glyph,
                               const std::vector<bool> *mask) const {
     for (size_t i = 0; i < glyph.stems.size(); ++i) {
-        if (mask != nullptr && !(*mask)[i])
+        if (mask != nullptr && (i >= mask->size() || !(*mask)[i]))
             continue;
         const t2_stem &s = glyph.stems[i];
         // An edge hint keeps its marker width; its edge is where the marked side lies.

@@ -175,21 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"number", "number beyond the end of the charstring"},
                       damage_case{"operator", "unknown operator 2"},
                       damage_case{"zero", "division by zero"},
-                      damage_case{"random", "the operator random, which no outline may depend on"}),
+                      damage_case{"random", "the operator random, which no outline may depend on"},
+        damage_case{"late", "hstem after the outline or a hintmask began"}),
     test_support::case_name{});
 
 TEST(DamagedCharstring, LeavesTheOtherGlyphsAlone) {
     metrix::cff_type1_result made = metrix::type1_of_font_file(font_bytes("damaged.otf"), "d");
-    EXPECT_EQ(made.program.warnings.size(), 11u);
+    EXPECT_EQ(made.program.warnings.size(), 12u);
     std::string error;
     auto program = test_support::read_type1_program(made.program.pfb, error);
     ASSERT_TRUE(program) << error;
     EXPECT_EQ(program->charstrings["good"],
-              "0 620 hsbw 0 0 rmoveto 10 10 rlineto closepath endchar");
+              "0 630 hsbw 0 0 rmoveto 10 10 rlineto closepath endchar");
     // 1 2 3 rolled by -1 is 2 3 1, which subtracts to 0; 0 5 with element 1 copied subtracts
     // to 0 5.
     EXPECT_EQ(program->charstrings["rolled"],
-              "0 630 hsbw 100 0 rmoveto 0 5 rlineto closepath endchar");
+              "0 640 hsbw 100 0 rmoveto 0 5 rlineto closepath endchar");
 }
 
 // A table cut anywhere is an error, never a read beyond the cut (the sanitizer build tells).

@@ -367,6 +367,8 @@ DAMAGED = {
     "operator": bytes([139, 139, 2, 14]),
     "zero": [1, 0, "div", 0, "rmoveto", "endchar"],
     "random": ["random", 0, "rmoveto", "endchar"],
+    "late": [0, 40, "hstemhm", "hintmask", bytes([0x80]), 0, 0, "rmoveto", 10, 20, "hstem",
+             "endchar"],
     "good": [0, 0, "rmoveto", 10, 10, "rlineto", "endchar"],
     # Not damaged, but FreeType does not run roll and index: their results are told here only.
     "rolled": [100, 0, "rmoveto", 1, 2, 3, 3, -1, "roll", "sub", "sub", 5, 1, "index", "sub",
