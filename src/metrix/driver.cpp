@@ -11,6 +11,7 @@
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
+#include "metrix/property_files.h"
 #include "metrix/vf.h"
 #include "trove/trove.h"
 
@@ -106,6 +107,8 @@ int metrix_main(int argc, char **argv) {
     std::set_new_handler(report_out_of_memory);
     trv_initialize(argv[0], "metrix");
     answer_simple_calls(argc, argv);
+    if (is_property_list_call(argc, argv))
+        return run_property_list_call(argc, argv);
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));

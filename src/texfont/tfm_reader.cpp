@@ -129,7 +129,9 @@ bool read_body(const word_source &src, tfm_file &f, std::string &error) {
     if (!read_table(src, at, c.nk, false, f.kerns, "kern", error)) {
         return false;
     }
-    at += size_t(c.ne);
+    for (int i = 0; i < c.ne; ++i) {
+        f.exten.push_back(src.word(at++));
+    }
     return read_table(src, at, c.np, false, f.params, "parameter", error);
 }
 
