@@ -14,7 +14,10 @@ import sys
 ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
-    "metrix": {"fontfile", "texfont", "platform", "trove"},
+    "pdf": set(),
+    "proof": {"doctor", "fontfile", "texfont", "pdf", "platform", "trove"},
+    "doctor": {"fontfile", "texfont", "trove"},
+    "metrix": {"doctor", "fontfile", "texfont", "proof", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

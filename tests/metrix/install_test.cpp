@@ -77,6 +77,24 @@ class Install : public ::testing::Test {
         return said + "Tell your driver to read the map file " + map_file() +
                " to use these fonts.\n";
     }
+    /// What the checks at the end of -a find here: no engine is told of the map file, and
+    /// the Type 1 program of the AFM cases (`fake_program`) is no font, where the build reads
+    /// fonts.
+    std::string checks_say(bool fake_program) const {
+        std::string said = "problem: no engine reads " + map_file() +
+                           ": no updmap.cfg of the trees has \"Map metrix.map\" and no style "
+                           "file of ours loads it: add the line \"Map metrix.map\" to " +
+                           tree() + "/web2c/updmap.cfg\n";
+#ifdef TROVE_TEST_READS_FONT_FILES
+        if (fake_program) {
+            said += "problem: " + font + ".pfb (" + dir.path("src/" + font + ".pfb") +
+                    ") can't be read as a font (broken file): install it again\n";
+        }
+#else
+        (void)fake_program;
+#endif
+        return said;
+    }
     /// Every file of the tree after installing files: they, the map file and ls-R, sorted.
     static names tree_with(names files) {
         files.push_back("fonts/map/dvips/metrix/metrix.map");
@@ -106,7 +124,7 @@ TEST_P(InstallLayout, PutsEachFileWhereTheSearchPathsLook) {
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files));
+    EXPECT_EQ(r.err, report(c.files) + checks_say(true));
 }
 
 const std::string tfm_dir = "fonts/tfm/metrix/" + ps_name + "/";
@@ -148,6 +166,7 @@ struct font_file_case {
     names args;
     names files;  // below the tree, besides ls-R and the map file, in the order installed
     std::string map_line;
+    std::string checks_find = "";  // what the checks at the end find besides the map file
 };
 
 class InstallFontFile : public Install, public ::testing::WithParamInterface<font_file_case> {};
@@ -161,20 +180,29 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     names args = {c.file};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string src = dir.path("src");
-    child_result r = metrix_in_test::run_metrix(
-        dir.path("work"), args,
-        {{"TEXMFHOME", tree()}, {"OPENTYPEFONTS", src}, {"TTFONTS", src}, {"TEXPSHEADERS", src}});
+    child_result r = metrix_in_test::run_metrix(dir.path("work"), args,
+                                                {{"TEXMFHOME", tree()},
+                                                 {"OPENTYPEFONTS", src},
+                                                 {"TTFONTS", src},
+                                                 {"TEXPSHEADERS", src},
+                                                 {"T1FONTS", tree() + "/fonts/type1//"}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files));
+    EXPECT_EQ(r.err, report(c.files) + checks_say(false) + c.checks_find);
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
-    std::string copied = c.files.back();
-    EXPECT_EQ(read_file(tree() + "/" + copied), read_file(src + "/" + c.file));
+    // A TrueType font goes in as it is; a CFF font as the Type 1 program made of it.
+    std::string program = read_file(tree() + "/" + c.files.back());
+    if (c.files.back().ends_with(".pfb")) {
+        EXPECT_EQ(program.substr(0, 2), "\x80\x01");
+        EXPECT_EQ(program.substr(6, 33), "%!PS-AdobeFont-1.0: Classes-Test ");
+    } else {
+        EXPECT_EQ(program, read_file(src + "/" + c.file));
+    }
 }
 
 const std::string otf_tfm = "fonts/tfm/metrix/Classes-Test/";
-const std::string otf_dir = "fonts/opentype/metrix/Classes-Test/classes.otf";
+const std::string otf_dir = "fonts/type1/metrix/Classes-Test/Classes-Test.pfb";
 const std::string ttf_tfm = "fonts/tfm/metrix/Basic-Test/";
 const std::string ttf_dir = "fonts/truetype/metrix/Basic-Test/basic.ttf";
 
@@ -185,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "classes.otf",
                        {"-a"},
                        {otf_tfm + "classes.tfm", otf_dir},
-                       "classes Classes-Test <classes.otf\n"},
+                       "classes Classes-Test <Classes-Test.pfb\n"},
         font_file_case{"opentype_virtual_font",
                        "classes.otf",
                        {"-V", "csc", "-F", "-a"},
                        {otf_tfm + "classes.tfm", "fonts/vf/metrix/Classes-Test/csc.vf",
                         otf_tfm + "csc.tfm", otf_dir},
-                       "classes Classes-Test <classes.otf\n"},
+                       "classes Classes-Test <Classes-Test.pfb\n"},
         font_file_case{"truetype",
                        "basic.ttf",
                        {"-a", "raw"},
@@ -202,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-T", "my.enc", "-v", "bv", "-F", "-a"},
                        {ttf_tfm + "basic.tfm", "fonts/vf/metrix/Basic-Test/bv.vf",
                         ttf_tfm + "bv.tfm", "fonts/enc/metrix/my.enc", ttf_dir},
-                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n"}),
+                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n",
+                       "problem: basic.ttf lacks 6 glyphs that my.enc names (f, i, l, fi, fl, "
+                       "acute), which print as nothing: convert the font with an encoding that "
+                       "it covers\n"}),
     test_support::case_name{});
 
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {
