@@ -207,22 +207,23 @@ bool packets_have_characters(const tfm_file &tfm, const vf_file &vf, std::string
 }  // namespace
 
 std::string fix_word_text(int32_t fix) {
-    int64_t magnitude = fix < 0 ? -int64_t(fix) : int64_t(fix);
-    for (int places = 1;; ++places) {
-        int64_t scale = 1;
-        for (int i = 0; i < places; ++i) {
-            scale *= 10;
-        }
+    const int64_t magnitude = fix < 0 ? -int64_t(fix) : int64_t(fix);
+    std::string text;
+    int64_t scale = 1;
+    // Seven decimals always give the fix_word back: they err by less than half of 2^-20.
+    for (int places = 1; places <= 7; ++places) {
+        scale *= 10;
         // magnitude / 2^20 rounded to `places` decimals
         int64_t scaled = (magnitude * scale * 2 + (int64_t(1) << 20)) / (int64_t(1) << 21);
-        char text[40];
-        std::snprintf(text, sizeof text, "%s%lld.%0*lld", fix < 0 ? "-" : "",
-                      (long long)(scaled / scale), places, (long long)(scaled % scale));
+        std::string decimals = std::to_string(scaled % scale);
+        decimals.insert(0, size_t(places) - decimals.size(), '0');
+        text = (fix < 0 ? "-" : "") + std::to_string(scaled / scale) + "." + decimals;
         std::optional<decimal> d = parse_decimal(text);
-        if (places >= 7 || (d && printed_fix_word(*d, decimal{1, 0}) == fix)) {
-            return text;
+        if (d && printed_fix_word(*d, decimal{1, 0}) == fix) {
+            break;
         }
     }
+    return text;
 }
 
 std::optional<std::string> property_list_text(const tfm_file &tfm, const vf_file *vf,
