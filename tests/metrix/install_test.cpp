@@ -12,6 +12,8 @@
 namespace {
 
 using metrix_in_test::child_result;
+using test_support::file_names;
+using test_support::files_below;
 using test_support::read_file;
 using test_support::temp_tree;
 using test_support::write_file;
@@ -20,27 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string font = "TestFont-Regular";  // the files' name
 const std::string ps_name = "Example-Roman";  // the AFM's FontName
-
-// Every file below `root`, relative to it, sorted; with contents, to compare two trees.
-std::map<std::string, std::string> files_below(const std::string &root) {
-    std::map<std::string, std::string> found;
-    if (!fs::exists(root))
-        return found;
-    for (const auto &e : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(e.path(), root).generic_string();
-        found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
-    }
-    return found;
-}
-
-names file_names(const std::map<std::string, std::string> &files) {
-    names result;
-    for (const auto &[name, content] : files) {
-        if (content != "<dir>")
-            result.push_back(name);
-    }
-    return result;
-}
 
 // A work directory with an AFM, two encodings and a Type 1 program of the AFM's name, and
 // an empty tree that TEXMFHOME names.
@@ -166,7 +147,6 @@ struct font_file_case {
     names args;
     names files;  // below the tree, besides ls-R and the map file, in the order installed
     std::string map_line;
-    std::string checks_find = "";  // what the checks at the end find besides the map file
 };
 
 class InstallFontFile : public Install, public ::testing::WithParamInterface<font_file_case> {};
@@ -189,7 +169,7 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files) + checks_say(false) + c.checks_find);
+    EXPECT_EQ(r.err, report(c.files) + checks_say(false));
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     // A TrueType font goes in as it is; a CFF font as the Type 1 program made of it.
     std::string program = read_file(tree() + "/" + c.files.back());
@@ -230,10 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-T", "my.enc", "-v", "bv", "-F", "-a"},
                        {ttf_tfm + "basic.tfm", "fonts/vf/metrix/Basic-Test/bv.vf",
                         ttf_tfm + "bv.tfm", "fonts/enc/metrix/my.enc", ttf_dir},
-                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n",
-                       "problem: basic.ttf lacks 6 glyphs that my.enc names (f, i, l, fi, fl, "
-                       "acute), which print as nothing: convert the font with an encoding that "
-                       "it covers\n"}),
+                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n"}),
     test_support::case_name{});
 
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {
