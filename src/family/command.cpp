@@ -162,13 +162,13 @@ std::string read_bytes(const std::string &file) {
 std::string found_font(const std::string &name) {
     std::error_code error;
     if (fs::is_regular_file(name, error))
-        return fs::absolute(name).lexically_normal().string();
+        return fs::absolute(name).lexically_normal().generic_string();
     trv_file_format format = is_font_file_name(name) ? font_file_format(name) : TRV_FMT_AFM;
     char *found = trv_find_file(name.c_str(), format, 1);
     if (found == nullptr)
         conv_error("! font " + name + " not found, as a file nor along the " +
                    trv_format_type_name(format) + " path");
-    std::string path = fs::absolute(found).lexically_normal().string();
+    std::string path = fs::absolute(found).lexically_normal().generic_string();
     std::free(found);
     return path;
 }
