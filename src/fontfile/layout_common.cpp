@@ -21,7 +21,7 @@ bool header_ok(table_reader &table) {
 }
 
 // The script record `tag` of the script list, or none.
-std::optional<size_t> script_named(table_reader &table, size_t list, const char (&tag)[5]) {
+std::optional<size_t> script_named(table_reader &table, size_t list, std::string_view tag) {
     uint16_t count = table.u16(list);
     if (!table.holds(list + 2, count, 6, "script records"))
         return {};
@@ -33,21 +33,49 @@ std::optional<size_t> script_named(table_reader &table, size_t list, const char 
     return {};
 }
 
-// The default language system of latn, else of DFLT.
-std::optional<size_t> default_language_system(table_reader &table) {
+// The language system record `tag` of the script at `script`, or none.
+std::optional<size_t> language_named(table_reader &table, size_t script, std::string_view tag) {
+    uint16_t count = table.u16(script + 2);
+    if (!table.holds(script + 4, count, 6, "language system records"))
+        return {};
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t record = script + 4 + 6 * size_t{i};
+        if (table.tag_is(record, tag))
+            return offset16(table, script, record + 4);
+    }
+    return {};
+}
+
+// The script chosen: the one named, else latn where there is one, else DFLT. With `exact`, a
+// named script the table lacks gives none.
+std::optional<size_t> chosen_script(table_reader &table, const language_choice &choice,
+                                    bool exact) {
     std::optional<size_t> list = offset16(table, 0, script_list_field);
     if (!list)
         return {};
-    std::optional<size_t> script = script_named(table, *list, "latn");
-    if (!script && table.ok())
+    std::optional<size_t> script =
+        script_named(table, *list, choice.script.empty() ? "latn" : choice.script);
+    if (!script && table.ok() && !(exact && !choice.script.empty()))
         script = script_named(table, *list, "DFLT");
+    return script;
+}
+
+// The chosen language system, falling back as a shaper does unless `exact`.
+std::optional<size_t> language_system(table_reader &table, const language_choice &choice,
+                                      bool exact = false) {
+    std::optional<size_t> script = chosen_script(table, choice, exact);
     if (!script)
         return {};
+    if (!choice.language.empty()) {
+        std::optional<size_t> language = language_named(table, *script, choice.language);
+        if (language || exact || !table.ok())
+            return language;
+    }
     return offset16(table, *script, *script);
 }
 
 // Appends the lookups of feature `index` when it has the tag; true when it has.
-bool add_feature(table_reader &table, size_t list, uint16_t index, const char (&tag)[5],
+bool add_feature(table_reader &table, size_t list, uint16_t index, std::string_view tag,
                  std::vector<uint16_t> &lookups) {
     uint16_t count = table.u16(list);
     if (index >= count) {
@@ -68,6 +96,18 @@ bool add_feature(table_reader &table, size_t list, uint16_t index, const char (&
     return true;
 }
 
+// The lookup `index` of the lookup list, or none.
+std::optional<size_t> lookup_at(table_reader &table, uint16_t index) {
+    std::optional<size_t> list = offset16(table, 0, lookup_list_field);
+    if (!list)
+        return {};
+    if (index >= table.u16(*list)) {
+        table.fail("a lookup index beyond the lookup list");
+        return {};
+    }
+    return offset16(table, *list, *list + 2 + 2 * size_t{index});
+}
+
 }  // namespace
 
 std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
@@ -77,10 +117,11 @@ std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
     return base + offset;
 }
 
-std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, const char (&tag)[5]) {
+std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, std::string_view tag,
+                                                     const language_choice &choice) {
     if (!header_ok(table))
         return {};
-    std::optional<size_t> language = default_language_system(table);
+    std::optional<size_t> language = language_system(table, choice);
     std::optional<size_t> features = offset16(table, 0, feature_list_field);
     if (!language || !features)
         return {};
@@ -103,17 +144,26 @@ std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, const 
     return lookups;
 }
 
+bool has_language_system(table_reader &table, const language_choice &choice) {
+    return header_ok(table) && language_system(table, choice, true).has_value();
+}
+
+uint16_t lookup_type(table_reader &table, uint16_t index, uint16_t extension_type) {
+    std::optional<size_t> lookup = lookup_at(table, index);
+    if (!lookup)
+        return 0;
+    uint16_t type = table.u16(*lookup);
+    if (type != extension_type || table.u16(*lookup + 4) == 0)
+        return table.ok() ? type : 0;
+    std::optional<size_t> first = offset16(table, *lookup, *lookup + 6);
+    uint16_t held = first ? table.u16(*first + 2) : 0;
+    return table.ok() ? held : 0;
+}
+
 std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16_t type,
                                      uint16_t extension_type) {
     std::vector<size_t> subtables;
-    std::optional<size_t> list = offset16(table, 0, lookup_list_field);
-    if (!list)
-        return subtables;
-    if (index >= table.u16(*list)) {
-        table.fail("a lookup index beyond the lookup list");
-        return subtables;
-    }
-    std::optional<size_t> lookup = offset16(table, *list, *list + 2 + 2 * size_t{index});
+    std::optional<size_t> lookup = lookup_at(table, index);
     if (!lookup)
         return subtables;
     uint16_t lookup_type = table.u16(*lookup);
