@@ -20,30 +20,27 @@ bool header_ok(table_reader &table) {
     return table.ok();
 }
 
-// The script record `tag` of the script list, or none.
-std::optional<size_t> script_named(table_reader &table, size_t list, std::string_view tag) {
-    uint16_t count = table.u16(list);
-    if (!table.holds(list + 2, count, 6, "script records"))
+// The table of the record `tag` among the records of a tag and an offset from `base` that
+// follow their count at `count_at`, or none.
+std::optional<size_t> record_named(table_reader &table, size_t count_at, size_t base,
+                                   std::string_view tag, const char *what) {
+    uint16_t count = table.u16(count_at);
+    if (!table.holds(count_at + 2, count, 6, what))
         return {};
     for (uint16_t i = 0; i < count; ++i) {
-        size_t record = list + 2 + 6 * size_t{i};
+        size_t record = count_at + 2 + 6 * size_t{i};
         if (table.tag_is(record, tag))
-            return offset16(table, list, record + 4);
+            return offset16(table, base, record + 4);
     }
     return {};
 }
 
-// The language system record `tag` of the script at `script`, or none.
+std::optional<size_t> script_named(table_reader &table, size_t list, std::string_view tag) {
+    return record_named(table, list, list, tag, "script records");
+}
+
 std::optional<size_t> language_named(table_reader &table, size_t script, std::string_view tag) {
-    uint16_t count = table.u16(script + 2);
-    if (!table.holds(script + 4, count, 6, "language system records"))
-        return {};
-    for (uint16_t i = 0; i < count; ++i) {
-        size_t record = script + 4 + 6 * size_t{i};
-        if (table.tag_is(record, tag))
-            return offset16(table, script, record + 4);
-    }
-    return {};
+    return record_named(table, script + 2, script, tag, "language system records");
 }
 
 // The script chosen: the one named, else latn where there is one, else DFLT. With `exact`, a
@@ -77,22 +74,10 @@ std::optional<size_t> language_system(table_reader &table, const language_choice
 // Appends the lookups of feature `index` when it has the tag; true when it has.
 bool add_feature(table_reader &table, size_t list, uint16_t index, std::string_view tag,
                  std::vector<uint16_t> &lookups) {
-    uint16_t count = table.u16(list);
-    if (index >= count) {
-        table.fail("a feature index beyond the feature list");
+    if (feature_tag(table, list, index) != tag)
         return false;
-    }
-    size_t record = list + 2 + 6 * size_t{index};
-    if (!table.tag_is(record, tag))
-        return false;
-    std::optional<size_t> feature = offset16(table, list, record + 4);
-    if (!feature)
-        return false;
-    uint16_t lookup_count = table.u16(*feature + 2);
-    if (!table.holds(*feature + 4, lookup_count, 2, "a feature's lookup indices"))
-        return false;
-    for (uint16_t i = 0; i < lookup_count; ++i)
-        lookups.push_back(table.u16(*feature + 4 + 2 * size_t{i}));
+    std::vector<uint16_t> own = feature_lookup_indices(table, list, index);
+    lookups.insert(lookups.end(), own.begin(), own.end());
     return true;
 }
 
@@ -109,6 +94,27 @@ std::optional<size_t> lookup_at(table_reader &table, uint16_t index) {
 }
 
 }  // namespace
+
+std::optional<std::string> feature_tag(table_reader &table, size_t list, uint16_t index) {
+    if (index >= table.u16(list)) {
+        table.fail("a feature index beyond the feature list");
+        return {};
+    }
+    return table.tag(list + 2 + 6 * size_t{index});
+}
+
+std::vector<uint16_t> feature_lookup_indices(table_reader &table, size_t list, uint16_t index) {
+    std::vector<uint16_t> lookups;
+    std::optional<size_t> feature = offset16(table, list, list + 6 + 6 * size_t{index});
+    if (!feature)
+        return lookups;
+    uint16_t count = table.u16(*feature + 2);
+    if (!table.holds(*feature + 4, count, 2, "a feature's lookup indices"))
+        return lookups;
+    for (uint16_t i = 0; i < count; ++i)
+        lookups.push_back(table.u16(*feature + 4 + 2 * size_t{i}));
+    return lookups;
+}
 
 std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
     uint16_t offset = table.u16(field);

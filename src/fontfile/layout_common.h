@@ -27,6 +27,12 @@ struct language_choice {
 std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, std::string_view tag,
                                                      const language_choice &language = {});
 
+/// The tag of feature `index` of the feature list at `list`; none, marking the table damaged,
+/// for an index beyond the list.
+std::optional<std::string> feature_tag(table_reader &table, size_t list, uint16_t index);
+/// The lookup indices of feature `index` (below the list's count) of the feature list at `list`.
+std::vector<uint16_t> feature_lookup_indices(table_reader &table, size_t list, uint16_t index);
+
 /// Whether the table has the chosen language system itself, without falling back.
 bool has_language_system(table_reader &table, const language_choice &language);
 

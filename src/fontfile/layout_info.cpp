@@ -17,20 +17,14 @@ constexpr size_t feature_list_field = 6;
 feature_description describe_feature(table_reader &table, size_t features, uint16_t index,
                                      uint16_t extension_type) {
     feature_description d;
-    if (index >= table.u16(features)) {
-        table.fail("a feature index beyond the feature list");
+    std::optional<std::string> tag = feature_tag(table, features, index);
+    if (!tag)
         return d;
-    }
-    size_t record = features + 2 + 6 * size_t{index};
-    d.tag = table.tag(record);
-    std::optional<size_t> feature = offset16(table, features, record + 4);
-    if (!feature)
-        return d;
-    uint16_t count = table.u16(*feature + 2);
-    if (!table.holds(*feature + 4, count, 2, "a feature's lookup indices"))
-        return d;
-    for (uint16_t i = 0; i < count && table.ok(); ++i) {
-        uint16_t type = lookup_type(table, table.u16(*feature + 4 + 2 * size_t{i}), extension_type);
+    d.tag = *tag;
+    for (uint16_t lookup : feature_lookup_indices(table, features, index)) {
+        if (!table.ok())
+            break;
+        uint16_t type = lookup_type(table, lookup, extension_type);
         if (type != 0 &&
             std::find(d.lookup_types.begin(), d.lookup_types.end(), type) == d.lookup_types.end())
             d.lookup_types.push_back(type);

@@ -28,7 +28,7 @@ std::string language_heading(const char *table, const language_description &l) {
 }
 
 std::string feature_line(const feature_description &f, bool gpos) {
-    std::string line = "  " + f.tag + " ";
+    std::string line = "  " + f.tag + "  ";
     const char *separator = "";
     for (uint16_t type : f.lookup_types) {
         line += separator + lookup_type_name(type, gpos);

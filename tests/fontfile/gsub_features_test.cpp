@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "case_name.h"
-#include "files.h"
 #include "fontfile/gsub_features.h"
 #include "fontfile/layout_info.h"
+#include "layout_test_tables.h"
 
 namespace metrix {
 
-void PrintTo(const glyph_ligature &l, std::ostream *os) {
-    *os << "{" << l.first << ", " << l.second << ", " << l.ligature << "}";
-}
 void PrintTo(const left_out_feature &f, std::ostream *os) {
     *os << f.tag << " " << ::testing::PrintToString(f.lookup_types);
 }
@@ -27,29 +24,12 @@ void PrintTo(const left_out_feature &f, std::ostream *os) {
 
 namespace {
 
+using layout_test::bytes;
+using layout_test::patched;
+using layout_test::table_file;
+using layout_test::words;
 using metrix::glyph_ligature;
-using bytes = std::vector<uint8_t>;
 using names = std::vector<std::string>;
-
-bytes table_file(const std::string &name) {
-    std::string text = test_support::read_file(std::string(TROVE_TEST_FONT_DIR) + "/" + name);
-    return bytes(text.begin(), text.end());
-}
-
-bytes words(std::initializer_list<int> values) {
-    bytes out;
-    for (int v : values) {
-        out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-    }
-    return out;
-}
-
-bytes patched(bytes table, size_t at, int value) {
-    table[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
-    table[at + 1] = static_cast<uint8_t>(value & 0xFF);
-    return table;
-}
 
 // features.otf's glyph order.
 enum : uint16_t {
@@ -74,6 +54,7 @@ enum : uint16_t {
     a_alt,
     a_sc2,
     b_alt,
+    AE,
     glyph_count
 };
 
@@ -129,7 +110,9 @@ TEST_P(GsubFeatures, GiveTheGlyphsAShaperGivesAndTheLigatures) {
     EXPECT_EQ(r.left_out, c.left_out);
 }
 
-// The ligatures of liga, and those of smcp's ligature lookup, which comes first in the list.
+// The ligatures of liga, in the order of their first glyphs, and that of smcp's ligature
+// lookup, which comes first in the lookup list.
+const glyph_ligature liga_ae{V, V, AE};
 const glyph_ligature liga_fi{f, i, fi};
 const glyph_ligature smcp_fi{f_sc, i_sc, fi_sc};
 const std::map<uint16_t, uint16_t> small_caps = {{a, a_sc}, {b, b_sc}, {c, c_sc},
@@ -138,10 +121,10 @@ const std::map<uint16_t, uint16_t> small_caps = {{a, a_sc}, {b, b_sc}, {c, c_sc}
 INSTANTIATE_TEST_SUITE_P(
     Requests, GsubFeatures,
     ::testing::Values(
-        feature_case{"liga alone", {}, {}, true, {}, {liga_fi}},
+        feature_case{"liga alone", {}, {}, true, {}, {liga_ae, liga_fi}},
         feature_case{"nothing", {}, {}, false, {}, {}},
         // A single substitution of format 1 (one distance) and a ligature lookup.
-        feature_case{"smcp", {"smcp"}, {}, true, small_caps, {smcp_fi, liga_fi}},
+        feature_case{"smcp", {"smcp"}, {}, true, small_caps, {smcp_fi, liga_ae, liga_fi}},
         feature_case{"smcp without liga", {"smcp"}, {}, false, small_caps, {smcp_fi}},
         // ss02's first lookup comes before smcp's and maps a.sc, which a becomes only later;
         // its second comes after and maps b.sc: b ends as c. Named in either order.
@@ -157,11 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {fi, fi_sc},
                       {a_sc, b_alt},
                       {b_sc, c}},
-                     {smcp_fi, liga_fi}},
-        feature_case{
-            "onum of format 2", {"onum"}, {}, true, {{zero, zero_osf}, {one, one_osf}}, {liga_fi}},
-        feature_case{"first alternate", {"salt"}, {}, true, {{a, a_alt}}, {liga_fi}},
-        feature_case{"inside an extension", {"ss01"}, {}, true, {{b, b_alt}}, {liga_fi}},
+                     {smcp_fi, liga_ae, liga_fi}},
+        feature_case{"onum of format 2",
+                     {"onum"},
+                     {},
+                     true,
+                     {{zero, zero_osf}, {one, one_osf}},
+                     {liga_ae, liga_fi}},
+        feature_case{"first alternate", {"salt"}, {}, true, {{a, a_alt}}, {liga_ae, liga_fi}},
+        feature_case{"inside an extension", {"ss01"}, {}, true, {{b, b_alt}}, {liga_ae, liga_fi}},
         // cyrl has its own smcp, and no liga.
         feature_case{"another script", {"smcp"}, {"cyrl", ""}, true, {{a, a_alt}}, {}},
         // DEU's smcp adds a lookup after the default language's; DEU has no liga.
@@ -178,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"latn", "XYZ "},
                      true,
                      small_caps,
-                     {smcp_fi, liga_fi}},
+                     {smcp_fi, liga_ae, liga_fi}},
         // A script the table lacks is DFLT, which has no features here.
         feature_case{"a script the table lacks", {"smcp"}, {"grek", ""}, true, {}, {}, {"smcp"}},
         feature_case{"an absent feature",
@@ -186,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      true,
                      {{zero, zero_osf}, {one, one_osf}},
-                     {liga_fi},
+                     {liga_ae, liga_fi},
                      {"zzzz"}},
         feature_case{"lookups a TFM cannot express",
                      {"ss03"},
                      {},
                      true,
                      {},
-                     {liga_fi},
+                     {liga_ae, liga_fi},
                      {},
                      {{tag4("ss03"), {2, 6}}}}),
     test_support::case_name());

@@ -284,7 +284,7 @@ lookup in_extension { sub b by b.alt; } in_extension;
 lookup cyrillic { sub a by a.alt; } cyrillic;
 lookup multiple { sub c by c c; } multiple;
 lookup chained { sub c' b by c.sc; } chained;
-lookup ligatures { sub f i by fi; } ligatures;
+lookup ligatures { sub f i by fi; sub V V by AE; } ligatures;
 
 feature smcp {
     script latn;
@@ -326,9 +326,9 @@ def features(out):
     substitution of format 1); those of onum do not (format 2)."""
     order = [".notdef", "space", "A", "V", "a", "b", "c", "f", "i", "fi", "zero", "one", "a.sc",
              "b.sc", "c.sc", "f.sc", "i.sc", "fi.sc", "one.osf", "zero.osf", "a.alt", "a.sc2",
-             "b.alt"]
+             "b.alt", "AE"]
     cmap = {0x20: "space", 0x41: "A", 0x56: "V", 0x61: "a", 0x62: "b", 0x63: "c", 0x66: "f",
-            0x69: "i", 0x30: "zero", 0x31: "one", 0xFB01: "fi"}
+            0x69: "i", 0x30: "zero", 0x31: "one", 0xFB01: "fi", 0xC6: "AE"}
     widths = {n: 500 for n in order}
     widths.update({"space": 250, "A": 700, "V": 680, "a": 510, "a.sc": 450, "a.sc2": 440,
                    "a.alt": 530, "b": 520, "b.sc": 470, "b.alt": 540, "c": 480, "c.sc": 430,

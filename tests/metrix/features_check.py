@@ -19,28 +19,15 @@ take the width of their substitute glyph and the GPOS kerns between the substitu
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 from fontTools.encodings.StandardEncoding import StandardEncoding
 from fontTools.ttLib import TTFont
 
-from font_files_check import afm_units, compare, gpos_pairs
+from font_files_check import afm_units, compare, gpos_pairs, run_metrix_with_map_line
 
 FEATURES = ("smcp", "onum")
-
-
-def run_metrix(metrix, font, work, out, options=()):
-    """Runs metrix with -v; the TFM and VPL files and the map line."""
-    env = dict(os.environ, TROVE_SHM_NAME="metrix-features-%d" % os.getpid())
-    run = subprocess.run([metrix, font] + list(options) + ["-v", out, out], cwd=work, env=env,
-                         capture_output=True, timeout=120)
-    if run.returncode != 0:
-        raise RuntimeError("metrix %s: exit %d: %s" % (font, run.returncode,
-                                                       run.stderr.decode("latin-1").strip()))
-    files = os.path.join(work, out + ".tfm"), os.path.join(work, out + ".vpl")
-    return files, run.stdout.decode("latin-1")
 SINGLE, ALTERNATE, EXTENSION = 1, 3, 7
 
 
@@ -136,7 +123,7 @@ def check(metrix, path, tag, errors):
     drawn = substitutes(font, tag)
     changed = sum(1 for name in codes.values() if drawn[name] != name)
     with tempfile.TemporaryDirectory() as work:
-        by_font, line = run_metrix(metrix, path, work, "otf", ["-f", tag])
+        by_font, line = run_metrix_with_map_line(metrix, path, work, "otf", ["-f", tag])
         m = re.search(r'" (\S+) ReEncodeFont " <(\S+)', line)
         if changed == 0:
             if m:
@@ -159,7 +146,7 @@ def check(metrix, path, tag, errors):
         with open(afm, "w") as f:
             f.write(afm_of(font, codes, drawn, gpos_pairs(font) or {}))
         kerns = compare("%s -f %s" % (base, tag), by_font,
-                        run_metrix(metrix, afm, work, "afm")[0], errors)
+                        run_metrix_with_map_line(metrix, afm, work, "afm")[0], errors)
     return changed, kerns
 
 
