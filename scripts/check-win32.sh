@@ -8,6 +8,8 @@ jobs=${JOBS:-8}
 # WIN32_CTEST_ARGS: more words for ctest, e.g. WIN32_CTEST_ARGS='-R Generation' for a subset.
 build=$root/build/win32
 scripts/install-deps.sh win32
+# FreeType from Debian's source package, built once with the cross compiler.
+freetype=$(JOBS=$jobs scripts/freetype-win32.sh "$root/build/freetype-win32" | tail -n 1)
 
 # GoogleTest from Debian's sources, built once with the cross compiler.
 gtest=$root/build/gtest-win32
@@ -38,7 +40,7 @@ fi
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target metrix >/dev/null
 
-cmake --preset win32 -DTROVE_BUILD_TESTS=ON -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+cmake --preset win32 -DTROVE_FREETYPE_PREFIX="$freetype" -DTROVE_BUILD_TESTS=ON -DTROVE_POSIX_METRIX="$root/build/release/bin/metrix" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 cmake --build --preset win32 -j "$jobs"
 # A Wine process that lasts while the tests run, started detached, and waited for until it

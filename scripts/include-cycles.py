@@ -14,7 +14,8 @@ import sys
 ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
-    "metrix": {"fontfile", "texfont", "platform", "trove"},
+    "doctor": {"fontfile", "texfont", "trove"},
+    "metrix": {"doctor", "fontfile", "texfont", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 scripts/install-deps.sh build packaging win32
 build=build/package-win32
-cmake --preset win32 -B "$build" -DTROVE_BUILD_TESTS=OFF >/dev/null
+freetype=$(JOBS=$JOBS scripts/freetype-win32.sh build/freetype-win32 | tail -n 1)
+cmake --preset win32 -B "$build" -DTROVE_FREETYPE_PREFIX="$freetype" -DTROVE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"
 
 version=$(sed -n 's/^project(trove VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

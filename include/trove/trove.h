@@ -102,6 +102,9 @@ TRV_API FILE *trv_open_file(const char *name, trv_file_format format);
 TRV_API char **trv_search_all(const char *path, const char *name);
 /** The first file found for name along path, or null. */
 TRV_API char *trv_search_first(const char *path, const char *name, int must_exist);
+/** Every directory the elements of path stand for on disk, "//" expanded, in the order of the
+    search, each ending with a separator; a null-ended list. */
+TRV_API char **trv_path_directories(const char *path);
 
 /** Facts of the format table: the type name ("afm"), and the null-ended suffix lists
     (null when the format has none).  All owned by the library. */
@@ -151,9 +154,27 @@ TRV_API int trv_shared_block_status(trv_block_status *status);
 
 /* ---- databases --------------------------------------------------------------------- */
 
+/* One ls-R database as this process uses it. */
+typedef struct trv_db_source {
+    char *ls_r;    /* the ls-R file */
+    char *index;   /* the index file that answers for it; NULL when its entries are in the
+                      shared table or in this process's memory */
+    int in_memory; /* its index was built by this process and could not be written */
+} trv_db_source;
+
+/** The ls-R databases in search order and where the entries of each come from, starting the
+    library's tables first when start-up put that off. *count gets their number; the result
+    (NULL when there is none) is released with trv_free_db_sources. */
+TRV_API trv_db_source *trv_db_sources(int *count);
+TRV_API void trv_free_db_sources(trv_db_source *sources, int count);
+
 /** Writes DIR/ls-R for the tree below DIR, replacing an earlier one atomically; 0 on
     success, 1 after a message on standard error. */
 TRV_API int trv_make_ls_r(const char *dir);
+/** Writes DIR/ls-R.index, the index of DIR/ls-R, replacing an earlier one atomically; 0 on
+    success, 1 when the ls-R has no usable entry or the index cannot be written there (the
+    first process to read the ls-R then writes one into its user's cache). */
+TRV_API int trv_write_ls_r_index(const char *dir);
 
 /* ---- memory ------------------------------------------------------------------------ */
 

@@ -1,5 +1,6 @@
 // Font files in a build without FreeType: none can be read.
 #include "fontfile/font_file.h"
+#include "fontfile/font_program.h"
 
 namespace metrix {
 
@@ -28,6 +29,13 @@ font_info_result read_font_info(std::span<const uint8_t>, std::string_view name)
     font_info_result result;
     result.error = no_font_files(name);
     return result;
+}
+
+font_program_facts read_font_program(std::span<const uint8_t>, std::string_view) {
+    font_program_facts facts;
+    facts.readable = false;
+    facts.error = "this build reads no font programs (it was built without FreeType)";
+    return facts;
 }
 
 }  // namespace metrix

@@ -383,29 +383,6 @@ void read_kerns(font_reader &r) {
     }
 }
 
-// FreeType's texts of its errors, made from its error list as its documentation shows.
-struct error_text {
-    int code;
-    const char *text;
-};
-#undef FTERRORS_H_
-#define FT_ERRORDEF(e, v, s) {e, s},
-#define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST \
-    { 0, nullptr }        \
-    }                     \
-    ;
-constexpr error_text error_texts[] =
-#include FT_ERRORS_H
-
-    std::string freetype_error(FT_Error error) {
-    for (const error_text &e : error_texts) {
-        if (e.code == error && e.text)
-            return e.text;
-    }
-    return "error " + std::to_string(error);
-}
-
 }  // namespace
 
 namespace {

@@ -37,7 +37,8 @@ bool find_all(void *library, freetype_calls &c, std::string &error) {
            find(library, "FT_Get_Glyph_Name", c.get_glyph_name, error) &&
            find(library, "FT_Load_Glyph", c.load_glyph, error) &&
            find(library, "FT_Get_Advance", c.get_advance, error) &&
-           find(library, "FT_Outline_Get_BBox", c.outline_get_bbox, error);
+           find(library, "FT_Outline_Get_BBox", c.outline_get_bbox, error) &&
+           find(library, "FT_Get_FSType_Flags", c.get_fstype_flags, error);
 }
 
 // The library stays loaded until the process ends.
@@ -64,18 +65,41 @@ const freetype_calls *load(std::string &error) {
 
 const freetype_calls *load(std::string &) {
     static const freetype_calls calls = {
-        &FT_Init_FreeType,    &FT_Done_FreeType,  &FT_New_Memory_Face,     &FT_Done_Face,
-        &FT_Load_Sfnt_Table,  &FT_Get_Sfnt_Table, &FT_Get_Sfnt_Name_Count, &FT_Get_Sfnt_Name,
-        &FT_Select_Charmap,   &FT_Set_Charmap,    &FT_Get_First_Char,      &FT_Get_Next_Char,
-        &FT_Get_Char_Index,   &FT_Get_Glyph_Name, &FT_Load_Glyph,          &FT_Get_Advance,
-        &FT_Outline_Get_BBox,
+        &FT_Init_FreeType,    &FT_Done_FreeType,    &FT_New_Memory_Face,     &FT_Done_Face,
+        &FT_Load_Sfnt_Table,  &FT_Get_Sfnt_Table,   &FT_Get_Sfnt_Name_Count, &FT_Get_Sfnt_Name,
+        &FT_Select_Charmap,   &FT_Set_Charmap,      &FT_Get_First_Char,      &FT_Get_Next_Char,
+        &FT_Get_Char_Index,   &FT_Get_Glyph_Name,   &FT_Load_Glyph,          &FT_Get_Advance,
+        &FT_Outline_Get_BBox, &FT_Get_FSType_Flags,
     };
     return &calls;
 }
 
 #endif
 
+// FreeType's texts of its errors, made from its error list as its documentation shows.
+struct error_text {
+    int code;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+constexpr error_text error_texts[] =
+#include FT_ERRORS_H
+
 }  // namespace
+
+std::string freetype_error(FT_Error error) {
+    for (const error_text &e : error_texts) {
+        if (e.code == error && e.text)
+            return e.text;
+    }
+    return "error " + std::to_string(error);
+}
 
 const freetype_calls *load_freetype(std::string &error) {
     return load(error);

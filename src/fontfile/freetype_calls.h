@@ -33,10 +33,14 @@ struct freetype_calls {
     decltype(&FT_Load_Glyph) load_glyph;
     decltype(&FT_Get_Advance) get_advance;
     decltype(&FT_Outline_Get_BBox) outline_get_bbox;
+    decltype(&FT_Get_FSType_Flags) get_fstype_flags;
 };
 
 /// The functions, loaded on the first call; none when FreeType cannot be loaded, with the
 /// reason in `error`.
 const freetype_calls *load_freetype(std::string &error);
+
+/// FreeType's text for one of its error codes.
+std::string freetype_error(FT_Error error);
 
 }  // namespace metrix

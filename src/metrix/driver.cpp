@@ -105,7 +105,7 @@ void convert(std::FILE *afm) {
     if (options.vpl_level != 0)
         write_virtual_font();
     if (options.install)
-        install_map_line(map_line(), options.output_base);
+        install_map_lines({map_line()});
 }
 
 int metrix_main(int argc, char **argv) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metrix/font_file.h"
+#include "metrix/install_check.h"
 #include "metrix/model.h"
 #include "metrix/vf.h"
 #include "platform/output_file.h"
@@ -21,8 +22,6 @@ namespace metrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char *map_file_name = "fonts/map/metrix/metrix.map";
 
 std::vector<std::string> installed_files;  ///< for the report
 
@@ -114,40 +113,6 @@ std::optional<std::string> read_whole(const std::string &name, bool traced = fal
     return text;
 }
 
-// The first word of a map line: the TFM name it is for.
-std::string_view tfm_name_of(std::string_view line) {
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos)
-        return {};
-    line.remove_prefix(start);
-    return line.substr(0, line.find_first_of(" \t\r\n"));
-}
-
-// The map file's text with LINE in place of the lines for the same TFM name, or added.
-std::string merged_map(const std::string &old_text, const std::string &line,
-                       const std::string &tfm_name) {
-    std::string text;
-    bool placed = false;
-    size_t start = 0;
-    while (start < old_text.size()) {
-        size_t end = old_text.find('\n', start);
-        end = end == std::string::npos ? old_text.size() : end + 1;
-        std::string_view old_line(old_text.data() + start, end - start);
-        start = end;
-        if (tfm_name_of(old_line) != tfm_name) {
-            text.append(old_line);
-            if (!old_line.ends_with('\n'))
-                text += '\n';
-        } else if (!placed) {
-            text += line;
-            placed = true;
-        }
-    }
-    if (!placed)
-        text += line;
-    return text;
-}
-
 void write_all(std::FILE *stream, const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     check_output(stream);
@@ -233,14 +198,6 @@ std::string install_copy(const std::string &source, const std::string &relative)
     return name;
 }
 
-void install_map_line(const std::string &line, const std::string &tfm_name) {
-    std::string map = install_tree() + "/" + map_file_name;
-    std::string old_text = read_whole(map).value_or("");
-    std::string relative = fs::path(map_file_name).parent_path().string();
-    std::FILE *stream = open_installed(relative, last_component(map), output_kind::map);
-    write_all(stream, merged_map(old_text, line, tfm_name));
-}
-
 void open_installed_tfm() {
     options.tfm_file =
         open_installed(font_directory("tfm"), last_component(options.tfm_name), output_kind::tfm);
@@ -265,6 +222,7 @@ std::optional<std::string> install_sources() {
 
 void finish_install() {
     keep_made_directories();  // the files are in place
+    finish_map_move();
     if (trv_make_ls_r(install_tree().c_str()) != 0)
         std::exit(1);
     std::fflush(stdout);  // the map line comes first, also where both go to one file
@@ -272,6 +230,7 @@ void finish_install() {
         std::fprintf(stderr, "installed %s\n", file.c_str());
     std::fprintf(stderr, "Tell your driver to read the map file %s/%s to use these fonts.\n",
                  install_tree().c_str(), map_file_name);
+    check_installed(installed_files);
     installed_files.clear();
 }
 

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "metrix/output_files.h"
 
@@ -26,9 +29,30 @@ std::FILE *open_installed(const std::string &relative, const std::string &name, 
 /// Returns that component.
 std::string install_copy(const std::string &source, const std::string &relative);
 
-/// Writes the tree's map file with LINE (which ends in a line break): the line that begins
-/// with the same TFM name is replaced, otherwise LINE is added at the end.
-void install_map_line(const std::string &line, const std::string &tfm_name);
+// The tree's font-map file, fonts/map/dvips/metrix/metrix.map, where the drivers' search for
+// map files looks. A tree of an earlier version keeps it in fonts/map/metrix/: that file is
+// read once, when the new one does not exist yet, and removed once the new one is in place.
+
+/// The map file's name below the tree.
+extern const char *const map_file_name;
+
+/// The first word of a map line: the TFM name it is for.
+std::string_view tfm_name_of(std::string_view line);
+
+/// OLD_TEXT with each of LINES (each ending in a line break) in place of the first line for
+/// its TFM name, or added at the end, and without the other lines for those names or for the
+/// names in DROP.
+std::string merged_map(const std::string &old_text, const std::vector<std::string> &lines,
+                       const std::set<std::string> &drop = {});
+
+/// Writes the tree's map file, as an output of this run, with LINES merged in and the lines
+/// for the names in DROP removed.
+void install_map_lines(const std::vector<std::string> &lines,
+                       const std::set<std::string> &drop = {});
+
+/// Once every output is in place: removes the map file of the earlier place, if this run read
+/// it.
+void finish_map_move();
 
 /// After every output is in place: the tree's ls-R written afresh, then one "installed PATH"
 /// line a file and the map file a driver must be told about, on standard error.

@@ -6,11 +6,33 @@
 #include "metrix/output_files.h"
 #include "metrix/tfm.h"
 #include "metrix/vpl.h"
+#include "texfont/ligature_cycle.h"
 #include "texfont/vf_file.h"
 #include "texfont/vf_tfm.h"
 
 namespace metrix {
 namespace {
+
+// A side of a ligature pair as the LIGKERN instructions name it.
+std::string ligature_side(int code) {
+    if (code == ligature_pair::left_boundary)
+        return "the left boundary ||";
+    if (code >= 0 && code < 256 && tex_by_code[size_t(code)] != nullptr)
+        return tex_by_code[size_t(code)]->name;
+    if (code == boundary_char)
+        return "the right boundary ||";
+    return "code " + std::to_string(code);
+}
+
+// TeX does not look for ligature cycles and would repeat one forever.
+void refuse_ligature_cycle(const virtual_font &font) {
+    if (std::optional<ligature_pair> cycle = find_ligature_cycle(font)) {
+        conv_error("! the ligatures of " + ligature_side(cycle->left) + " followed by " +
+                   ligature_side(cycle->right) +
+                   " come back to that pair without end, and TeX would loop on it; break the "
+                   "loop in the LIGKERN instructions");
+    }
+}
 
 void write_all(std::FILE *stream, const void *data, size_t size, const char *kind) {
     if (std::fwrite(data, 1, size, stream) != size) {
@@ -84,6 +106,7 @@ void write_vpl_and_vf() {
         write_vpl();
     }
     const virtual_font &font = collector.font();
+    refuse_ligature_cycle(font);
     std::vector<uint32_t> tfm = virtual_font_tfm(font);
     // Every MAPFONT of the VPL file names the raw font, whose TFM file is written already.
     raw_font_info raw{built_tfm_checksum(), built_tfm_design_size()};

@@ -2,6 +2,7 @@
 // that follows it, so closing parentheses stand on lines of their own.
 #include "metrix/vpl.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -171,6 +172,11 @@ void write_mapfonts(vpl_out &out) {
     }
 }
 
+// A ligature whose two characters both have codes.
+bool lig_written(const lig_entry &lig) {
+    return has_code(lookup_char(lig.successor)) && has_code(lookup_char(lig.substitute));
+}
+
 void write_boundary_program(vpl_out &out) {
     const adobe_char *boundary = lookup_char("||");
     if (boundary == nullptr) {
@@ -178,11 +184,11 @@ void write_boundary_program(vpl_out &out) {
     }
     bool labelled = false;
     for (const lig_entry &lig : boundary->ligs) {
-        const adobe_char *succ = lookup_char(lig.successor);
-        const adobe_char *sub = lookup_char(lig.substitute);
-        if (!has_code(succ) || !has_code(sub)) {
+        if (!lig_written(lig)) {
             continue;
         }
+        const adobe_char *succ = lookup_char(lig.successor);
+        const adobe_char *sub = lookup_char(lig.substitute);
         if (!labelled) {
             out.property("(LABEL BOUNDARYCHAR)");
             labelled = true;
@@ -197,11 +203,39 @@ void write_boundary_program(vpl_out &out) {
     }
 }
 
+// Whether the program of `x` at its first code `code` holds an instruction: a ligature (not
+// for a small capital) or a kern towards a code that is not a small capital.
+bool has_program(int code, const adobe_char &x) {
+    bool small = smallcap_upper[size_t(code)] != nullptr;
+    if (!small) {
+        for (const lig_entry &lig : x.ligs) {
+            if (lig_written(lig)) {
+                return true;
+            }
+        }
+    }
+    const adobe_char *source = small ? smallcap_upper[size_t(code)] : &x;
+    for (const kern_entry &kern : source->kerns) {
+        if (const adobe_char *succ = lookup_char(kern.successor)) {
+            for (int e : codes_of(*succ)) {
+                if (smallcap_upper[size_t(e)] == nullptr) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The lig/kern program of one character, written at its first code.
 class char_program {
   public:
-    char_program(vpl_out &out, int code, adobe_char &x)
-        : out_(out), code_(code), x_(x), small_(smallcap_upper[size_t(code)] != nullptr) {}
+    char_program(vpl_out &out, int code, adobe_char &x, std::array<bool, 256> &aliased)
+        : out_(out),
+          code_(code),
+          x_(x),
+          small_(smallcap_upper[size_t(code)] != nullptr),
+          aliased_(aliased) {}
 
     void write() {
         if (!small_) {
@@ -227,11 +261,11 @@ class char_program {
     }
     void write_ligatures() {
         for (const lig_entry &lig : x_.ligs) {
-            const adobe_char *succ = lookup_char(lig.successor);
-            const adobe_char *sub = lookup_char(lig.substitute);
-            if (!has_code(succ) || !has_code(sub)) {
+            if (!lig_written(lig)) {
                 continue;
             }
+            const adobe_char *succ = lookup_char(lig.successor);
+            const adobe_char *sub = lookup_char(lig.substitute);
             labels();
             for (int e : codes_of(*succ)) {
                 out_.property(format("(%s %s O %o)", lig_op_keywords[size_t(lig.operation)],
@@ -242,11 +276,16 @@ class char_program {
             }
         }
     }
-    // Characters sharing these kerns are labelled once, just before the first of them.
+    // Characters sharing these kerns are labelled once, just before the first of them. An
+    // aliased character that has a program of its own in this file (small capitals give it
+    // kerns after the alias was made), or that another alias labelled already, keeps that
+    // one: a code labelled twice would mean one program to one reader and another to the next.
     void alias_labels() {
         for (const kern_alias &alias : x_.kern_like) {
-            int code = alias.character != nullptr ? alias.character->tex_code : -1;
-            if (code >= 0 && code < 256) {
+            const adobe_char *a = alias.character;
+            int code = a != nullptr ? a->tex_code : -1;
+            if (code >= 0 && code < 256 && !aliased_[size_t(code)] && !has_program(code, *a)) {
+                aliased_[size_t(code)] = true;
                 label_line(code);
             }
         }
@@ -291,16 +330,18 @@ class char_program {
     int code_;
     adobe_char &x_;
     bool small_;
+    std::array<bool, 256> &aliased_;
     bool pending_ = true;
 };
 
 void write_ligtable(vpl_out &out) {
     out.open("LIGTABLE");
     write_boundary_program(out);
+    std::array<bool, 256> aliased{};
     for (int c = 0; c < 256; ++c) {
         adobe_char *x = tex_by_code[size_t(c)];
         if (x != nullptr && x->tex_code == c) {
-            char_program(out, c, *x).write();
+            char_program(out, c, *x, aliased).write();
         }
     }
     out.close();

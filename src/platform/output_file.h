@@ -34,6 +34,10 @@ struct replacement_file {
 /// Opens a replacement for `name` for binary writing; none, with errno set, on failure. A new
 /// temporary gets the mode of the file it replaces, else the mode a new file would get.
 std::optional<replacement_file> open_replacement(const std::string &name);
+/// Opens a new file to be put in place of `name` whatever is there now (a file that is not
+/// trusted is replaced, never reused): none, with errno set, on failure. The file is the
+/// user's alone when `user_only`, else readable by all (writable by its owner only).
+std::optional<replacement_file> open_new_replacement(const std::string &name, bool user_only);
 /// Puts the closed temporary in place of its target; false, with errno set, on failure.
 bool install_replacement(const replacement_file &file);
 /// Removes the temporary, if any (its stream must be closed or abandoned).

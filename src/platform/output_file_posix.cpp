@@ -92,6 +92,10 @@ std::optional<replacement_file> open_replacement(const std::string &name) {
     return replacement_file{stream, "", name};
 }
 
+std::optional<replacement_file> open_new_replacement(const std::string &name, bool user_only) {
+    return open_temporary(name, user_only ? 0600 : new_file_mode() & ~mode_t{022});
+}
+
 bool install_replacement(const replacement_file &file) {
     if (file.temp_name.empty())
         return true;

@@ -150,6 +150,11 @@ std::optional<replacement_file> open_replacement(const std::string &name) {
     return replacement_file{stream, "", name};
 }
 
+// The new file's ACL is inherited from its folder: the profile folders are the user's.
+std::optional<replacement_file> open_new_replacement(const std::string &name, bool) {
+    return open_temporary(name);
+}
+
 bool install_replacement(const replacement_file &file) {
     if (file.temp_name.empty()) {
         return true;

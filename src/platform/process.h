@@ -32,7 +32,8 @@ enum class wait_status { exited, no_exit_code, failed };
 /// Waits, without a time limit, for the child to end; exit_code is set for wait_status::exited.
 wait_status wait_for_child(int64_t id, int &exit_code);
 
-/// The directories searched, in order, for a program named without a directory.
+/// The directories searched, in order, for a program named without a directory: PATH's (on
+/// Win32 after the program's own directory); never the current directory.
 std::vector<std::string> program_search_directories();
 /// True when name is a path of its own (absolute, or relative to "." or ".."), used as it is.
 bool names_program_path(std::string_view name);

@@ -220,9 +220,36 @@ wait_status wait_for_child(int64_t id, int &exit_code) {
     return wait_status::exited;
 }
 
+namespace {
+
+// The directory of the running program, as the system names it; none when it cannot tell.
+std::optional<std::string> own_directory() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return std::nullopt;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::nullopt : std::optional(path.substr(0, slash));
+}
+
+}  // namespace
+
 std::vector<std::string> program_search_directories() {
-    // The current directory first, whole, then PATH, as the system's own search does.
-    std::vector<std::string> directories{"."};
+    // The program's own directory, then PATH; never the current directory, where a program
+    // planted among downloaded files would run in place of the installed one (as Windows
+    // itself searches with NoDefaultCurrentDirectoryInExePath).
+    std::vector<std::string> directories;
+    if (std::optional<std::string> own = own_directory()) {
+        directories.push_back(std::move(*own));
+    }
     const char *path = std::getenv("PATH");
     std::string_view rest = path == nullptr ? std::string_view() : std::string_view(path);
     while (!rest.empty()) {

@@ -115,6 +115,20 @@ std::optional<command_words> single_command(const char *command) {
     return std::move(commands->front());
 }
 
+// Whether `name`, a program named without a directory, is a program file of the current
+// directory (with the system's program extensions).
+bool in_current_directory(const std::string &name) {
+    if (platform::names_program_path(name)) {
+        return false;
+    }
+    for (const std::string &candidate : platform::program_candidates(".", name)) {
+        if (platform::is_program_file(candidate)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::FILE *popen(const char *command, const char *mode) {
@@ -139,8 +153,10 @@ std::FILE *popen_words(const std::vector<std::string> &words, const char *mode) 
     // The whole first word names the program: cutting it at a blank would start another.
     std::optional<std::string> program = find_program_file(words.front());
     if (!program) {
-        // A built-in command of the system's command interpreter, where there is one.
-        if (std::optional<std::vector<std::string>> through = platform::interpreter_words(words)) {
+        // A built-in command of the system's command interpreter, where there is one; but not
+        // a program of the current directory, which the interpreter would look for there first.
+        std::optional<std::vector<std::string>> through = platform::interpreter_words(words);
+        if (through && !in_current_directory(words.front())) {
             if (std::optional<std::string> interpreter = find_program_file(through->front())) {
                 std::optional<bool> write_mode = write_mode_of(mode);
                 return write_mode ? start_child(*interpreter, *through, *write_mode) : nullptr;

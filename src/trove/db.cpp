@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "trove/db_internal.h"
+#include "trove/db_sources.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
 #include "trove/tex_file.h"
@@ -80,7 +81,8 @@ void trv_init_databases() {
         return;
     }
     const std::string path = trove::trv_init_format(TRV_FMT_DB);
-    if (load_table(TRV_HASH_DB, db_buckets_for, trv_search_all(path, "ls-R"), read_ls_r_file)) {
+    if (!hash_get_table(TRV_HASH_DB)) {
+        db_load_sources(trv_search_all(path, "ls-R"));
         hash_save_strings(db_dir_list);
     }
     load_table(
@@ -90,6 +92,7 @@ void trv_init_databases() {
 
 void trv_db_restore_dir_list(const std::vector<std::string> &dirs) {
     db_dir_list = dirs;
+    db_forget_sources();
 }
 
 }  // namespace trove

@@ -7,6 +7,10 @@
 
 #include "trove/hash.h"
 
+namespace trove::db_index {
+struct ls_r_stamp;
+}
+
 namespace trove {
 
 /// The database table's buckets at the least; more for large ls-R files (db_buckets_for).
@@ -17,7 +21,10 @@ constexpr uint32_t alias_table_buckets = 1009;
 extern std::vector<std::string> db_dir_list;
 
 /// Reads one ls-R file into the table; true when it held a usable entry.
-bool read_ls_r_file(hash_table table, const std::string &file_name);
+/// Reads one ls-R file into the table; true when it held a usable entry. The stamp of the
+/// file read is stored in *stamp when it is given.
+bool read_ls_r_file(hash_table table, const std::string &file_name,
+                    db_index::ls_r_stamp *stamp = nullptr);
 /// True when a directory line names a directory whose name begins with ".".
 bool has_hidden_component(std::string_view line);
 /// Reads one aliases file into the table; true when the file could be opened.

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "trove/db.h"
 #include "trove/db_internal.h"
+#include "trove/db_sources.h"
 #include "trove/messages.h"
 #include "trove/pathsearch.h"
 
@@ -159,7 +160,7 @@ std::optional<std::vector<std::string>> trv_db_search(std::string_view name_in,
     const std::vector<std::string> names = names_to_try(query.name);
     std::vector<std::string> found;
     for (const std::string &name : names) {
-        for (const std::string &dir : hash_lookup(table, name)) {
+        for (const std::string &dir : db_lookup(name)) {
             const std::string candidate = dir + name;
             const bool matched = match(candidate, query.element);
             if (trv_debugging(TRV_DEBUG_SEARCH)) {

@@ -17,6 +17,8 @@ enum trv_hash_table_number : int {
     TRV_HASH_FONTMAP = 3,
     TRV_HASH_LINKS = 4,
     TRV_HASH_URL_FILES = 6,
+    /// Where each ls-R of the database table came from (see db_sources.cpp).
+    TRV_HASH_DB_FILES = 7,
 };
 
 /// A table handle: the table's number. It stays valid when the block grows and is remapped,
@@ -48,6 +50,15 @@ uint32_t hash_string(hash_table table, std::string_view key);
 void hash_insert(hash_table table, std::string_view key, std::string_view value);
 /// Every value of key, in insertion order; empty when there is none.
 std::vector<std::string> hash_lookup(hash_table table, std::string_view key);
+/// Appends the values of key whose entries lie at offsets from `from` up to `to` in the
+/// block, in insertion order, without a trace: storage is handed out in order, so a range of
+/// offsets is what one load added.
+void hash_lookup_between(hash_table table, std::string_view key, uint32_t from, uint32_t to,
+                         std::vector<std::string> &values);
+/// The trace of a lookup, "hash_lookup(KEY) => VALUE...", under TRV_DEBUG_HASH.
+void hash_trace_lookup(std::string_view key, const std::vector<std::string> &values);
+/// The offset the next storage will have (first_free_address).
+uint32_t hash_memory_next_offset();
 void hash_print(hash_table table, bool summary_only);
 void hash_map(int number, void (*fn)(const char *key, const char *value));
 void hash_save_strings(const std::vector<std::string> &strings);

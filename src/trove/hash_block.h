@@ -148,6 +148,40 @@ uint32_t copy_string(std::string_view text);
 
 bool same_key(std::string_view a, std::string_view b);
 
+/// The bucket of a key in a table of `size` buckets (0 for none). Each step of the hash is
+/// h = (c + 2h) mod size, with c the byte upper-cased (ASCII letters only, the letters that
+/// keys compare without). Below 2^31 - 255 buckets no step overflows 32 bits, so the
+/// remainder of the sum taken whole is the same, and one division does for a key instead of
+/// one a byte; the sum is reduced only before it could overflow.
+inline uint32_t bucket_of(std::string_view key, uint32_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    auto upper = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+    };
+    if (size < (1u << 31) - 255) {
+        uint64_t sum = 0;
+        for (char c : key) {
+            sum = sum * 2 + upper(c);
+            if (sum >= (uint64_t{1} << 62)) {
+                sum %= size;
+            }
+        }
+        return static_cast<uint32_t>(sum % size);
+    }
+    uint32_t h = 0;
+    for (char c : key) {
+        h = (upper(c) + h + h) % size;
+    }
+    return h;
+}
+
+/// The last entry this process linked into each bucket of the array at `buckets` (0 where
+/// it linked none), kept across insertions so that appending needs no walk to the tail.
+std::vector<uint32_t> &tails_of(uint32_t buckets);
+
 struct table_view {
     uint32_t buckets = 0;  // offset of the bucket array; 0 for a table marked unusable
     uint32_t size = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "trove/db_sources.h"
 #include "trove/hash_block.h"
 #include "trove/messages.h"
 
@@ -95,6 +96,7 @@ void hash_memory_cleanup() {
     s.is_private = false;
     s.total_allocated = 0;
     s.filling.clear();
+    db_forget_sources();
 }
 
 }  // namespace trove

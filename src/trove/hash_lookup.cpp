@@ -35,28 +35,53 @@ std::string lookup_trace(std::string_view key, const std::vector<std::string> &v
 
 }  // namespace
 
-std::vector<std::string> hash_lookup(hash_table table, std::string_view key) {
-    std::vector<std::string> values;
-    if (!table) {
-        return values;
-    }
+namespace {
+
+/// The values of key among the entries at offsets in [from, to); false when the lock could
+/// not be had.
+bool collect_values(hash_table table, std::string_view key, uint32_t from, uint32_t to,
+                    std::vector<std::string> &values) {
     uint32_t bucket = hash_string(table, key);
     table_lock guard;
     if (!guard.held()) {
-        return values;
+        return false;
     }
     table_view view = view_of(table);
     if (view.buckets != 0) {
         walk_chain(chain_head(view, bucket), [&](uint32_t entry) {
-            if (same_key(string_at(load(entry)), key)) {
+            if (entry >= from && entry < to && same_key(string_at(load(entry)), key)) {
                 values.emplace_back(string_at(load(entry + 4)));
             }
         });
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> hash_lookup(hash_table table, std::string_view key) {
+    std::vector<std::string> values;
+    if (table && collect_values(table, key, 0, UINT32_MAX, values)) {
+        hash_trace_lookup(key, values);
+    }
+    return values;
+}
+
+void hash_trace_lookup(std::string_view key, const std::vector<std::string> &values) {
     if (trv_debugging(TRV_DEBUG_HASH)) {
         trv_trace("%s", lookup_trace(key, values).c_str());
     }
-    return values;
+}
+
+void hash_lookup_between(hash_table table, std::string_view key, uint32_t from, uint32_t to,
+                         std::vector<std::string> &values) {
+    if (table) {
+        collect_values(table, key, from, to, values);
+    }
+}
+
+uint32_t hash_memory_next_offset() {
+    return attached() ? load(field_first_free) : 0;
 }
 
 void hash_print(hash_table table, bool summary_only) {

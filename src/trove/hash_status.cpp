@@ -19,6 +19,8 @@ const char *hash_table_name(int number) {
             return "TRV_HASH_LINKS";
         case TRV_HASH_URL_FILES:
             return "TRV_HASH_URL_FILES";
+        case TRV_HASH_DB_FILES:
+            return "TRV_HASH_DB_FILES";
         default:
             return "";
     }

@@ -50,14 +50,12 @@ uint32_t hash_block::chain_head(const table_view &view, uint32_t bucket) {
     return load(view.buckets + 4 * bucket);
 }
 
-namespace {
-
 // Chains keep insertion order, so a new entry goes behind the last one. Real trees put
 // thousands of files under one name (README, Makefile): walking to the tail at every insert
 // would make loading a database quadratic. So the last entry this process linked is kept
 // per bucket; entries never move and are never removed, so it is still in the chain, and
 // only what other processes appended since is walked.
-std::vector<uint32_t> &tails_of(uint32_t buckets) {
+std::vector<uint32_t> &hash_block::tails_of(uint32_t buckets) {
     auto &s = state();
     if (s.last_tails == nullptr || s.last_tails_buckets != buckets) {
         // Elements of an unordered_map stay where they are while others are added.
@@ -66,6 +64,8 @@ std::vector<uint32_t> &tails_of(uint32_t buckets) {
     }
     return *s.last_tails;
 }
+
+namespace {
 
 void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
     std::vector<uint32_t> &tails = tails_of(view.buckets);
@@ -159,28 +159,7 @@ hash_table hash_create(uint32_t buckets, int number) {
 }
 
 uint32_t hash_string(hash_table table, std::string_view key) {
-    uint32_t size = view_of(table).size;
-    if (size == 0) {
-        return 0;
-    }
-    // Each step is h = (c + 2h) mod size. Below 2^31 - 255 buckets no step overflows 32 bits,
-    // so the remainder of the sum taken whole is the same, and one division does for a key
-    // instead of one a byte; the sum is reduced only before it could overflow.
-    if (size < (1u << 31) - 255) {
-        uint64_t sum = 0;
-        for (char c : key) {
-            sum = sum * 2 + ascii_upper(static_cast<unsigned char>(c));
-            if (sum >= (uint64_t{1} << 62)) {
-                sum %= size;
-            }
-        }
-        return static_cast<uint32_t>(sum % size);
-    }
-    uint32_t h = 0;
-    for (char c : key) {
-        h = (ascii_upper(static_cast<unsigned char>(c)) + h + h) % size;
-    }
-    return h;
+    return bucket_of(key, view_of(table).size);
 }
 
 void hash_insert(hash_table table, std::string_view key, std::string_view value) {

@@ -1,8 +1,13 @@
-// Reading ls-R files: blocks of "DIR:" lines, each followed by the names in DIR.
+// Reading ls-R files into the shared table: the file is mapped, not read, and its lines
+// inserted as they are found.
 #include <cstdio>
+#include <string>
 
+#include "platform/mapped_file.h"
+#include "trove/db_index.h"
 #include "trove/db_internal.h"
-#include "trove/elt_dirs.h"
+#include "trove/hash_bulk.h"
+#include "trove/ls_r_parse.h"
 #include "trove/messages.h"
 #include "trove/traced_open.h"
 #include "trove/xfopen.h"
@@ -15,26 +20,6 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-struct ls_r_counts {
-    unsigned entries = 0;
-    int directories = 0;
-    int hidden = 0;
-};
-
-bool is_directory_line(std::string_view line) {
-    return !line.empty() && line.back() == ':' && trv_is_absolute(line, true);
-}
-
-/// The directory a line names, relative lines taken from the database's top directory.
-std::string directory_of(std::string_view line, const std::string &top) {
-    std::string dir(line);
-    dir.back() = '/';
-    if (dir[0] == '.') {
-        return top + dir.substr(dir.size() >= 2 ? 2 : dir.size());
-    }
-    return dir;
-}
-
 void report_load(const std::string &file_name, hash_table table, const ls_r_counts &counts) {
     if (!trv_debugging(TRV_DEBUG_HASH)) {
         return;
@@ -43,6 +28,17 @@ void report_load(const std::string &file_name, hash_table table, const ls_r_coun
               counts.directories, counts.hidden);
     trv_trace("ls-R hash table:");
     hash_print(table, true);
+}
+
+/// The whole text of a stream that cannot be mapped.
+std::string read_whole(std::FILE *file) {
+    std::string text;
+    line_reader lines(file);
+    while (std::optional<std::string_view> line = read_text_line(lines)) {
+        text.append(*line);
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -56,30 +52,35 @@ bool has_hidden_component(std::string_view line) {
     return false;
 }
 
-bool read_ls_r_file(hash_table table, const std::string &file_name) {
+bool read_ls_r_file(hash_table table, const std::string &file_name, db_index::ls_r_stamp *stamp) {
     std::FILE *file = trv_traced_fopen(file_name.c_str(), "r");
     if (file == nullptr) {
         return false;
     }
     const std::string top = file_name.substr(0, file_name.size() - 4);
-    ls_r_counts counts;
-    std::string current;
-    bool have_current = false;
-    line_reader lines(file);
-    while (std::optional<std::string_view> line = read_text_line(lines)) {
-        if (is_directory_line(*line)) {
-            if (has_hidden_component(*line)) {
-                have_current = false;
-                ++counts.hidden;
-            } else {
-                current = directory_of(*line, top);
-                have_current = true;
-                ++counts.directories;
-            }
-        } else if (!line->empty() && have_current && *line != "." && *line != "..") {
-            hash_insert(table, *line, current);
-            ++counts.entries;
+    platform::mapped_file mapped;
+    std::string copy;
+    std::string_view text;
+    if (mapped.open(file)) {
+        text = std::string_view(reinterpret_cast<const char *>(mapped.data()), mapped.size());
+        if (stamp != nullptr) {
+            *stamp = db_index::stamp_of(mapped);
         }
+    } else {
+        copy = read_whole(file);
+        text = copy;
+    }
+    ls_r_counts counts;
+    {
+        // Each entry takes 12 bytes beside its name, and a line is some 10 bytes at the
+        // least: the storage is taken at once for about that.
+        hash_block::bulk_inserter inserter(table, text.size() + text.size() / 10 * 12);
+        uint32_t last_directory = 0;
+        counts = parse_ls_r(text, top,
+                            [&](std::string_view name, const std::string &dir, uint32_t number) {
+                                inserter.insert(name, dir, number == last_directory);
+                                last_directory = number;
+                            });
     }
     xfclose(file, file_name.c_str());
     if (counts.entries == 0) {

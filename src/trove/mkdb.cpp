@@ -13,6 +13,7 @@
 
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "trove/elt_dirs.h"
 
 namespace trove {
 
@@ -28,6 +29,12 @@ struct file_closer {
 /// killed beyond clean-up (SIGKILL, a power cut): never a file of the tree.
 bool is_left_temporary(const std::string &label, const std::string &name) {
     return label == "." && name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
+}
+
+/// The index written beside the database: not a file of the tree either, and listing it
+/// would make the same tree give another ls-R once it exists.
+bool is_own_index(const std::string &label, const std::string &name) {
+    return label == "." && name == "ls-R.index";
 }
 
 struct ls_r_writer {
@@ -93,7 +100,8 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (e.name == temp_name || is_left_temporary(label, e.name)) {
+            if (e.name == temp_name || is_left_temporary(label, e.name) ||
+                is_own_index(label, e.name)) {
                 continue;
             }
             const bool subdirectory = is_directory(dir, e);
@@ -151,6 +159,9 @@ bool trv_make_ls_r(const std::string &dir_in) {
         platform::discard_replacement(*file);
         return fail("can't replace " + target, error);
     }
+    // Whoever writes a tree's database has just changed the tree: the directories this
+    // process listed before are forgotten, so that its next search on disk sees new ones.
+    trv_clear_element_cache();
     return true;
 }
 

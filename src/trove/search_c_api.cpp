@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "trove/alloc.h"
+#include "trove/elt_dirs.h"
 #include "trove/expand.h"
 #include "trove/messages.h"
+#include "trove/path_elements.h"
 #include "trove/pathsearch.h"
 #include "trove/trove.h"
 
@@ -48,6 +50,22 @@ TRV_API char *trv_search_first(const char *path, const char *name, int must_exis
     TRV_ASSERT("pathsearch", path && name);
     const auto found = trove::trv_search_first(path, name, must_exist != 0);
     return found ? trove::xstrdup(found->c_str()) : nullptr;
+}
+
+TRV_API char **trv_path_directories(const char *path) {
+    TRV_ASSERT("pathsearch", path);
+    std::vector<std::string> directories;
+    trove::path_element_cursor cursor(path);
+    while (const char *element = cursor.next_path_element()) {
+        std::string name = element;
+        if (name.starts_with("!!"))
+            name.erase(0, 2);
+        if (const trove::dir_list *list = trove::trv_element_directories(name)) {
+            for (const trove::dir_entry &entry : list->entries)
+                directories.push_back(entry.name);
+        }
+    }
+    return malloc_list(directories);
 }
 
 }  // extern "C"

@@ -460,7 +460,8 @@ TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
     // Each format's own path only: a TrueType name is not looked for among OpenType fonts.
     auto missing = run_in(work, {"classes.ttf"}, env);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "metrix: fatal: truetype fonts file `classes.ttf' not found.\n");
+    EXPECT_EQ(missing.err, test_support::program_file_name("metrix") +
+                               ": fatal: truetype fonts file `classes.ttf' not found.\n");
 }
 
 // Installed into a tree (-a), a font file is its own font program: it goes beside the TFM file
@@ -474,7 +475,7 @@ TEST(FontFileRun, InstalledFontFileIsItsOwnProgram) {
     EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
     EXPECT_EQ(tree.read("fonts/opentype/metrix/Classes-Test/classes.otf"),
               test_support::read_file(font_path("classes.otf")));
-    EXPECT_EQ(tree.read("fonts/map/metrix/metrix.map"), r.out);
+    EXPECT_EQ(tree.read("fonts/map/dvips/metrix/metrix.map"), r.out);
 }
 
 TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {

@@ -80,7 +80,7 @@ def main():
             if r.stdout != path + "\n":
                 failures.append(f"trove find {os.path.basename(path)}: {r.stdout!r} {r.stderr!r}")
 
-        with open(os.path.join(tree, "fonts/map/metrix/metrix.map")) as f:
+        with open(os.path.join(tree, "fonts/map/dvips/metrix/metrix.map")) as f:
             lines = f.read().splitlines(keepends=True)
         if sorted(lines) != sorted(printed.values()):
             failures.append(f"metrix.map holds {len(lines)} lines, not one for each of {len(printed)} fonts")

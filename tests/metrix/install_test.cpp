@@ -66,7 +66,7 @@ class Install : public ::testing::Test {
     }
 
     std::string tree() const { return dir.path("tree"); }
-    std::string map_file() const { return tree() + "/fonts/map/metrix/metrix.map"; }
+    std::string map_file() const { return tree() + "/fonts/map/dvips/metrix/metrix.map"; }
 
     /// What -a says after installing files (below the tree, in that order) and the map file.
     std::string report(const names &files) const {
@@ -77,9 +77,27 @@ class Install : public ::testing::Test {
         return said + "Tell your driver to read the map file " + map_file() +
                " to use these fonts.\n";
     }
+    /// What the checks at the end of -a find here: no engine is told of the map file, and
+    /// the Type 1 program of the AFM cases (`fake_program`) is no font, where the build reads
+    /// fonts.
+    std::string checks_say(bool fake_program) const {
+        std::string said = "problem: no engine reads " + map_file() +
+                           ": no updmap.cfg of the trees has \"Map metrix.map\" and no style "
+                           "file of ours loads it: add the line \"Map metrix.map\" to " +
+                           tree() + "/web2c/updmap.cfg\n";
+#ifdef TROVE_TEST_READS_FONT_FILES
+        if (fake_program) {
+            said += "problem: " + font + ".pfb (" + dir.path("src/" + font + ".pfb") +
+                    ") can't be read as a font (broken file): install it again\n";
+        }
+#else
+        (void)fake_program;
+#endif
+        return said;
+    }
     /// Every file of the tree after installing files: they, the map file and ls-R, sorted.
     static names tree_with(names files) {
-        files.push_back("fonts/map/metrix/metrix.map");
+        files.push_back("fonts/map/dvips/metrix/metrix.map");
         files.push_back("ls-R");
         std::sort(files.begin(), files.end());
         return files;
@@ -106,7 +124,7 @@ TEST_P(InstallLayout, PutsEachFileWhereTheSearchPathsLook) {
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files));
+    EXPECT_EQ(r.err, report(c.files) + checks_say(true));
 }
 
 const std::string tfm_dir = "fonts/tfm/metrix/" + ps_name + "/";
@@ -148,6 +166,7 @@ struct font_file_case {
     names args;
     names files;  // below the tree, besides ls-R and the map file, in the order installed
     std::string map_line;
+    std::string checks_find = "";  // what the checks at the end find besides the map file
 };
 
 class InstallFontFile : public Install, public ::testing::WithParamInterface<font_file_case> {};
@@ -167,7 +186,7 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files));
+    EXPECT_EQ(r.err, report(c.files) + checks_say(false) + c.checks_find);
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     std::string copied = c.files.back();
     EXPECT_EQ(read_file(tree() + "/" + copied), read_file(src + "/" + c.file));
@@ -202,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-T", "my.enc", "-v", "bv", "-F", "-a"},
                        {ttf_tfm + "basic.tfm", "fonts/vf/metrix/Basic-Test/bv.vf",
                         ttf_tfm + "bv.tfm", "fonts/enc/metrix/my.enc", ttf_dir},
-                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n"}),
+                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n",
+                       "problem: basic.ttf lacks 6 glyphs that my.enc names (f, i, l, fi, fl, "
+                       "acute), which print as nothing: convert the font with an encoding that "
+                       "it covers\n"}),
     test_support::case_name{});
 
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {
@@ -220,6 +242,7 @@ TEST_F(Install, AFontWithoutProgramHasNoProgramInItsMapLine) {
     EXPECT_FALSE(fs::exists(tree() + "/fonts/type1"));
 }
 
+// The map file of the earlier place is read once and moved: its lines are kept.
 TEST_F(Install, TheMapLineOfTheSameTfmIsReplacedAndOthersKept) {
     dir.write("tree/fonts/map/metrix/metrix.map",
               "other Other\n" + font + " Old \" .2 SlantFont \"\nlast Last");
@@ -227,6 +250,7 @@ TEST_F(Install, TheMapLineOfTheSameTfmIsReplacedAndOthersKept) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string line = font + " " + ps_name + program;
     EXPECT_EQ(read_file(map_file()), "other Other\n" + line + "last Last\n");
+    EXPECT_FALSE(fs::exists(tree() + "/fonts/map/metrix"));
     r = run({font, "-a", "second"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(map_file()),
@@ -284,7 +308,7 @@ TEST_F(Install, AFreshProcessFindsEveryFileThroughTheNewDatabase) {
     for (const wanted &w :
          {wanted{"tfm", font + ".tfm", tfm_dir}, wanted{"type1 fonts", font + ".pfb", t1_dir},
           wanted{"PostScript header", "my.enc", "fonts/enc/metrix/"},
-          wanted{"map", "metrix.map", "fonts/map/metrix/"}}) {
+          wanted{"map", "metrix.map", "fonts/map/dvips/metrix/"}}) {
         test_support::run_result found = test_support::run_program(
             test_support::built_program("trove"), {"find", "--format", w.format, w.name}, options);
         EXPECT_EQ(found.out, tree() + "/" + w.dir + w.name + "\n") << w.format << found.err;

@@ -5,7 +5,8 @@ Each TFM file is read back with matplotlib's TFM reader: its widths must equal t
 (transformed by -e) within TFM precision, and its heights and depths must stand for the AFM's
 values, merged only into ordered, non-overlapping groups. Each VPL file must be a balanced
 property list in which every code that the LIGTABLE names is a character of the file (or the
-boundary character) and every code a MAP sets is a character of the TFM file. With -F, the
+boundary character), no code is labelled twice, and every code a MAP sets is a character of
+the TFM file. With -F, the
 virtual font's TFM and VF files are read with matplotlib's readers and must say what the VPL
 file says: widths to the fix_word, the packets' glyphs, fonts and positions, and heights and
 depths within the merging of the tables.
@@ -159,6 +160,10 @@ def check_vpl(path, raw_codes, errors):
     chars = {code_of(m) for m in re.findall(r"^\(CHARACTER " + CODE, text, re.M)}
     boundary = re.search(r"^\(BOUNDARYCHAR O ([0-7]+)\)", text, re.M)
     allowed = chars | ({int(boundary.group(1), 8)} if boundary else set())
+    labels = [code_of(m) for m in re.findall(r"\(LABEL " + CODE, text)]
+    twice = sorted({c for c in labels if labels.count(c) > 1})
+    if twice:
+        errors.append("codes labelled twice in the LIGTABLE: %s" % twice)
     for m in re.findall(r"\((?:LABEL|KRN) " + CODE, text):
         if code_of(m) not in chars:
             errors.append("LIGTABLE names missing code %s" % m)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Converts every AFM file of a directory with the Win32 metrix (under Wine) and the POSIX one
-and checks that both wrote the same files: TFM files byte for byte, text files without regard
+"""Converts every AFM file of a directory, and every OpenType and TrueType file of the
+directories named, with the Win32 metrix (under Wine) and the POSIX one and checks that both wrote the same files: TFM files byte for byte, text files without regard
 to line ends, the same exit status and the same messages. The one difference allowed is the
 program's own path, which a VPL file's VTITLE records as the program was started.
 """
@@ -21,7 +21,9 @@ OPTION_SETS = [
 
 
 def convert(command, afm_dir, enc_dir, afm, options, work, tag):
-    env = dict(os.environ, AFMFONTS=afm_dir, TEXPSHEADERS=enc_dir,
+    # The font's own directory on each of the input paths: AFM, OpenType and TrueType files.
+    env = dict(os.environ, AFMFONTS=afm_dir, OPENTYPEFONTS=afm_dir, TTFONTS=afm_dir,
+               TEXPSHEADERS=enc_dir,
                TROVE_SHM_NAME="metrix-same-%s-%d" % (tag, os.getpid()))
     run = subprocess.run(command + [afm] + options, cwd=work, env=env, capture_output=True,
                          timeout=120)
@@ -56,6 +58,8 @@ def main():
     parser.add_argument("--wine", required=True, help="the command that runs a Win32 program")
     parser.add_argument("--afm-dir", required=True)
     parser.add_argument("--enc-dir", required=True)
+    parser.add_argument("--font-file-dir", action="append", default=[],
+                        help="a directory of .otf and .ttf files to convert as well")
     args = parser.parse_args()
     afm_dir = os.path.abspath(args.afm_dir)
     enc_dir = os.path.abspath(args.enc_dir)
@@ -64,8 +68,16 @@ def main():
     if not fonts:
         print("no AFM files in %s: install the Debian package fonts-urw-base35" % afm_dir)
         return 1
+    inputs = [(afm_dir, f) for f in fonts]
+    for d in args.font_file_dir:
+        d = os.path.abspath(d)
+        found = sorted(f for f in os.listdir(d) if f.endswith((".otf", ".ttf")))
+        if not found:
+            print("no font files in %s" % d)
+            return 1
+        inputs += [(d, f) for f in found]
     failed = 0
-    for afm in fonts:
+    for afm_dir, afm in inputs:
         for options in OPTION_SETS:
             with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
                 posix = convert([os.path.abspath(args.posix_metrix)], afm_dir, enc_dir, afm,
@@ -77,7 +89,7 @@ def main():
             if found:
                 failed += 1
                 print("FAIL %s %s: %s" % (afm, " ".join(options), "; ".join(found)))
-    print("%d fonts, %d option sets, %d differ" % (len(fonts), len(OPTION_SETS), failed))
+    print("%d fonts, %d option sets, %d differ" % (len(inputs), len(OPTION_SETS), failed))
     return 1 if failed else 0
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -219,14 +220,14 @@ void expect_agreement(const outputs &o) {
         EXPECT_EQ(def.design_size, o.raw.design_size());
         EXPECT_EQ(def.at, uint32_t(vpl.font_at.at(number)));
     }
-    std::vector<std::pair<int, int32_t>> heights, depths;
+    std::vector<std::pair<int, int32_t>> heights, depths, italics;
     for (const auto &[code, ch] : vpl.chars) {
         const metrix::tfm_char *info = char_of(o.tfm, code);
         ASSERT_NE(info, nullptr) << "code " << code;
         EXPECT_EQ(o.tfm.widths[size_t(info->width_index)], ch.width) << "code " << code;
         heights.emplace_back(info->height_index, ch.height);
         depths.emplace_back(info->depth_index, ch.depth);
-        EXPECT_EQ(o.tfm.italics[size_t(info->italic_index)], ch.italic) << "code " << code;
+        italics.emplace_back(info->italic_index, ch.italic);
         ASSERT_TRUE(o.vf.packets.count(code)) << "code " << code;
         const metrix::vf_packet &p = o.vf.packets.at(code);
         EXPECT_EQ(p.width, ch.width) << "code " << code;
@@ -245,6 +246,13 @@ void expect_agreement(const outputs &o) {
     EXPECT_EQ(o.vf.packets.size(), vpl.chars.size());
     expect_merged("height", o.tfm.heights, heights);
     expect_merged("depth", o.tfm.depths, depths);
+    // Italic corrections are merged only beyond 63 distinct values besides the zero entry.
+    if (o.tfm.italics.size() < 64) {
+        for (auto [index, value] : italics) {
+            EXPECT_EQ(o.tfm.italics[size_t(index)], value);
+        }
+    }
+    expect_merged("italic correction", o.tfm.italics, italics);
     EXPECT_EQ(metrix::right_boundary_of(o.tfm), vpl.boundary_char);
     std::string error;
     std::optional<lines> boundary = metrix::boundary_program_of(o.tfm, error);
@@ -388,6 +396,38 @@ TEST_F(VirtualFontRun, SharedLabelsKernLikeAndBoundary) {
               (lines{"set 65", "right -545260", "down -220201", "set 194"}));
 }
 
+// Debian's fonts-urw-base35: with small capitals, the encoding's kern aliases meet
+// characters that the small capitals give kerns of their own.
+constexpr const char *urw_afm_dir = "/usr/share/fonts/type1/urw-base35";
+
+TEST_F(VirtualFontRun, EveryUrwFontWithSmallCapitalsLabelsEachCodeOnceAndAgrees) {
+    if (!std::filesystem::is_directory(urw_afm_dir)) {
+        GTEST_SKIP() << "the Debian package fonts-urw-base35 is not installed";
+    }
+    std::vector<std::string> fonts;
+    for (const auto &entry : std::filesystem::directory_iterator(urw_afm_dir)) {
+        if (entry.path().extension() == ".afm") {
+            fonts.push_back(entry.path().stem().string());
+        }
+    }
+    ASSERT_EQ(fonts.size(), 35u);
+    for (const std::string &font : fonts) {
+        SCOPED_TRACE(font);
+        child_result r = metrix_in_test::run_metrix(dir.root(), {font, "-V", "out", "-F", "raw"},
+                                                    {{"AFMFONTS", urw_afm_dir}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream vpl(dir.read("out.vpl"));
+        std::map<std::string, int> labels;
+        for (std::string line; std::getline(vpl, line);) {
+            if (line.starts_with("   (LABEL ")) {
+                std::string label = line.substr(0, line.find(')'));
+                EXPECT_EQ(++labels[label], 1) << label;
+            }
+        }
+        expect_agreement(read_outputs(dir, "raw", "out"));
+    }
+}
+
 TEST_F(VirtualFontRun, ProgramsBeyondInstruction255StartIndirectly) {
     dir.write("kerns.afm", many_kerns_afm(26));
     ASSERT_EQ(run({"kerns", "-v", "k", "-F"}).status, 0);
@@ -429,6 +469,10 @@ TEST_P(VirtualFontRefusal, FailsWithoutLeavingOutputs) {
     const refusal_case &c = GetParam();
     dir.write("font.afm", text_afm);
     dir.write("e.tfm", text_encoding());
+    dir.write("loops.enc", metrix_in_test::encoding_text("Loops", {{65, "A"}, {86, "V"}},
+                                                         "% LIGKERN A V =:| V ; V V =:| A ;"));
+    dir.write("edge.enc", metrix_in_test::encoding_text("Edge", {{65, "A"}, {86, "V"}},
+                                                        "% LIGKERN || A |=: A ;"));
     dir.mkdir("sub");
     child_result r = run(c.args);
     EXPECT_EQ(r.status, 1);
@@ -460,6 +504,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"font", "-v", "a.vf", "-F"},
                      "! virtual font vf file a.vf is also the vpl output file; give -v or -V "
                      "another name"},
+        refusal_case{"LigatureCycle",
+                     {"font", "-t", "loops.enc", "-v", "x", "-F"},
+                     "! the ligatures of A followed by V come back to that pair without end, and "
+                     "TeX would loop on it; break the loop in the LIGKERN instructions"},
+        refusal_case{"LigatureCycleOfTheLeftBoundary",
+                     {"font", "-t", "edge.enc", "-v", "x", "-F"},
+                     "! the ligatures of the left boundary || followed by A come back to that "
+                     "pair without end, and TeX would loop on it; break the loop in the LIGKERN "
+                     "instructions"},
         refusal_case{"TfmIsAnInput",
                      {"font", "-t", "e.tfm", "-v", "e", "-F"},
                      "! tfm output file e.tfm is an input file"}),

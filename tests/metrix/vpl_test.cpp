@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -306,6 +307,103 @@ TEST_F(VplTest, KernSharingLabelComesBeforeTheFirstKern) {
               "   (STOP)\n"
               "   )");
 }
+
+// An alias is labelled only where the aliased character has no program of its own when the
+// file is written, and once: a code labelled twice would mean two different fonts.
+struct alias_case {
+    const char *name;
+    std::function<void(adobe_char &aacute)> own;  // what Aacute gets after the alias is made
+    bool second_alias;                            // Aacute <> V as well as Aacute <> A
+    const char *ligtable;
+};
+
+class VplAliasTest : public VplTest, public ::testing::WithParamInterface<alias_case> {};
+
+TEST_P(VplAliasTest, LabelsEachCodeOnce) {
+    const alias_case &c = GetParam();
+    kern(add_char("A", 65, 722), "V", -80);
+    kern(add_char("V", 86, 722), "A", -70);
+    add_char("fi", 174, 556);
+    add_char("i", 105, 278);
+    adobe_char &aacute = add_char("Aacute", 193, 722);
+    metrix::lookup_char("A")->kern_like.push_front(metrix::kern_alias{&aacute});
+    if (c.second_alias) {
+        metrix::lookup_char("V")->kern_like.push_front(metrix::kern_alias{&aacute});
+    }
+    c.own(aacute);
+    std::string table = block(run(), "LIGTABLE");
+    EXPECT_EQ(table, c.ligtable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VplAliasTest,
+    ::testing::Values(alias_case{"KeptWithoutAProgramOfItsOwn", [](adobe_char &) {}, false,
+                                 "(LIGTABLE\n"
+                                 "   (LABEL C A)\n"
+                                 "   (LABEL O 301) (comment Aacute)\n"
+                                 "   (KRN C V R -80)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL C V)\n"
+                                 "   (KRN C A R -70)\n"
+                                 "   (STOP)\n"
+                                 "   )"},
+                      alias_case{"DroppedForKernsOfItsOwn",
+                                 [](adobe_char &a) {
+                                     a.kerns.push_front(metrix::kern_entry{"V", -90});
+                                 },
+                                 false,
+                                 "(LIGTABLE\n"
+                                 "   (LABEL C A)\n"
+                                 "   (KRN C V R -80)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL C V)\n"
+                                 "   (KRN C A R -70)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL O 301) (comment Aacute)\n"
+                                 "   (KRN C V R -90)\n"
+                                 "   (STOP)\n"
+                                 "   )"},
+                      alias_case{"DroppedForALigatureOfItsOwn",
+                                 [](adobe_char &a) {
+                                     a.ligs.push_front(metrix::lig_entry{"i", "fi", 0, 0});
+                                 },
+                                 false,
+                                 "(LIGTABLE\n"
+                                 "   (LABEL C A)\n"
+                                 "   (KRN C V R -80)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL C V)\n"
+                                 "   (KRN C A R -70)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL O 301) (comment Aacute)\n"
+                                 "   (LIG C i O 256)\n"
+                                 "   (STOP)\n"
+                                 "   )"},
+                      alias_case{"KeptWhereAKernlessLigatureIsNotWritten",
+                                 [](adobe_char &a) {
+                                     a.ligs.push_front(metrix::lig_entry{"i", "nosuchglyph", 0, 0});
+                                 },
+                                 false,
+                                 "(LIGTABLE\n"
+                                 "   (LABEL C A)\n"
+                                 "   (LABEL O 301) (comment Aacute)\n"
+                                 "   (KRN C V R -80)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL C V)\n"
+                                 "   (KRN C A R -70)\n"
+                                 "   (STOP)\n"
+                                 "   )"},
+                      alias_case{"LabelledOnceForTwoAliases", [](adobe_char &) {}, true,
+                                 "(LIGTABLE\n"
+                                 "   (LABEL C A)\n"
+                                 "   (LABEL O 301) (comment Aacute)\n"
+                                 "   (KRN C V R -80)\n"
+                                 "   (STOP)\n"
+                                 "   (LABEL C V)\n"
+                                 "   (KRN C A R -70)\n"
+                                 "   (STOP)\n"
+                                 "   )"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VplTest, LigaturesAndTheBoundary) {
     metrix::out_vector.names[128] = "fi";

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "files.h"
 #include "process_helpers.h"
 #include "scoped.h"
@@ -253,11 +257,14 @@ TEST_F(LookForCmd, PassesOverFilesThatCannotRun) {
 }
 
 #ifdef _WIN32
-TEST_F(LookForCmd, SearchesTheCurrentDirectoryFirstAndAddsTheProgramExtensions) {
+TEST_F(LookForCmd, SearchesTheProgramsDirectoryAndPathButNotTheCurrentOneAndAddsExtensions) {
+    // The current directory is never searched: a program planted there must not run.
     write_file(root_.path("tool.exe"), "");
-    write_file(first_ + "/tool.com", "");
+    write_file(root_.path("tool.bat"), "");
     scoped_cwd cwd(root_.root());
-    EXPECT_EQ(look("tool"), ".\\tool.exe");
+    EXPECT_EQ(look("tool"), std::nullopt);
+    write_file(first_ + "/tool.com", "");
+    EXPECT_EQ(look("tool"), system_path(first_ + "/tool.com"));
     write_file(second_ + "/both.cmd", "");
     EXPECT_EQ(look("both"), system_path(second_ + "/both.cmd"));
     write_file(second_ + "/both.bat", "");
@@ -267,6 +274,15 @@ TEST_F(LookForCmd, SearchesTheCurrentDirectoryFirstAndAddsTheProgramExtensions) 
     EXPECT_EQ(look("my.tool"), std::nullopt);
     write_file(second_ + "/my.tool", "");
     EXPECT_EQ(look("my.tool"), system_path(second_ + "/my.tool"));
+    // The program's own directory comes before PATH.
+    char own[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, own, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    std::string self(own, n);
+    std::string base = self.substr(self.find_last_of("\\/") + 1);
+    base.erase(base.rfind('.'));
+    write_file(first_ + "/" + base + ".exe", "");
+    EXPECT_EQ(look(base.c_str()), self);
 }
 #else
 TEST_F(LookForCmd, NeitherSearchesTheCurrentDirectoryNorAddsExtensions) {

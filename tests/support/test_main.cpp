@@ -3,10 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "replay.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+/// The programs keep indexes of the ls-R files they read in the user's cache: the tests'
+/// go into the build tree, never into the cache of whoever runs them.
+void use_test_cache() {
+    const std::string cache = TROVE_TEST_BIN_DIR "/../test-cache";
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", cache.c_str());
+    CreateDirectoryA(cache.c_str(), nullptr);
+#else
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    use_test_cache();
     testing::InitGoogleTest(&argc, argv);
     if (!test_support::replay::start_child()) {
         return RUN_ALL_TESTS();

@@ -265,7 +265,8 @@ std::pair<long, long> database_table(const std::string &status) {
 
 // The database table is sized for the ls-R it is made for, so that chains stay short at any
 // size: a small one keeps the usual 15991 buckets, a large one gets about a bucket an entry.
-// Answers and their order are the same either way.
+// Answers and their order are the same either way. (Indexes off: with them the table holds
+// only what is entered later.)
 TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
     tree_.write("cnf/texmf.cnf",
                 "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
@@ -274,7 +275,7 @@ TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
     }
     for (int entries : {700, 60000}) {
         write_ls_r(tree_, entries);
-        auto status = tree_.run({"status"});
+        auto status = tree_.run({"status"}, {"TROVE_INDEX=0"});
         auto [buckets, count] = database_table(status.out);
         const long lines = entries + entries / 100;
         EXPECT_EQ(count, lines) << status.out;
@@ -309,7 +310,8 @@ TEST_F(TroveCommand, ASmallMemoryFileSystemServesAndAFullOneIsReported) {
         tree_.write("db/d4/file499.tfm", "");
         tree_.write("cnf/texmf.cnf",
                     "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
-        return tree_.run({"find", "file499.tfm"}, {}, "cnf",
+        // Indexes off: the ls-R goes into the block.
+        return tree_.run({"find", "file499.tfm"}, {"TROVE_INDEX=0"}, "cnf",
                          {"unshare", "-m", "sh", "-c", script, "sh"});
     };
     auto fits = run_on_small_shm(500);

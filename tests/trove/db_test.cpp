@@ -71,7 +71,8 @@ TEST_F(Databases, MkdbReplacesTheDatabaseAndLeavesNoTemporaryFile) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ls-R", "new.tfm"}));
+    // The index beside the database is the command's too; no temporary of either is left.
+    EXPECT_EQ(names, (std::vector<std::string>{"ls-R", "ls-R.index", "new.tfm"}));
 }
 
 TEST_F(Databases, MkdbOfAMissingDirectoryFails) {
@@ -151,7 +152,8 @@ TEST_F(Databases, ADatabaseOfHiddenDirectoriesOnlyIsNotUsed) {
 
 TEST_F(Databases, LoadingIsTracedWithItsCounts) {
     tree_.write("texmf/ls-R", ".:\na.tfm\nb.tfm\n.\n..\n\n./x:\nc.tfm\n\n./.git:\nd\n");
-    const run_result r = trove({"find", "--format", "tfm", "a.tfm"}, {"TROVE_DEBUG=2"});
+    const run_result r =
+        trove({"find", "--format", "tfm", "a.tfm"}, {"TROVE_DEBUG=2", "TROVE_INDEX=0"});
     EXPECT_NE(r.err.find("trvdebug:" + texmf() +
                          "/ls-R: 3 entries in 2 directories (1 hidden).\n"
                          "trvdebug:ls-R hash table:"),

@@ -294,6 +294,24 @@ TEST_F(RealSearchTest, OverlongComponentIsNotFoundWithoutMessage) {
               "");
 }
 
+TEST_F(RealSearchTest, PathDirectoriesAreEveryDirectoryOfEachElementInSearchOrder) {
+    std::filesystem::create_directories(dir.path("a/b"));
+    std::filesystem::create_directories(dir.path("c"));
+    char **found = ::trv_path_directories((dir.path("a//") + ";!!" + dir.path("c")).c_str());
+    strings directories;
+    for (char **d = found; *d != nullptr; ++d)
+        directories.emplace_back(*d);
+    ::trv_free_list(found);
+    EXPECT_EQ(directories, (strings{dir.path("a/"), dir.path("a/b/"), dir.path("c/")}));
+}
+
+TEST_F(RealSearchTest, WritingADatabaseForgetsTheDirectoriesListedBefore) {
+    EXPECT_EQ(trove::trv_search_first(dir.root() + "//", "x.tfm", true), std::nullopt);
+    dir.write("new/x.tfm", "x");
+    ASSERT_EQ(::trv_make_ls_r(dir.root().c_str()), 0);
+    EXPECT_EQ(trove::trv_search_first(dir.root() + "//", "x.tfm", true), dir.path("new/x.tfm"));
+}
+
 }  // namespace
 
 // Databases come before the disk. These cases need the ls-R databases; until the library

@@ -325,6 +325,30 @@ TEST_F(Generation, HandsAMissingScriptToTheCommandInterpreter) {
 }
 #endif
 
+// The working directory, where downloaded files lie, runs no program in place of the installed
+// one: neither the search finds one there nor does the command interpreter get to look there.
+TEST_F(Generation, RunsNoProgramPlantedInTheWorkingDirectory) {
+    const std::string canary = work_ + "/canary";
+    for (const char *planted : {"program", "batch file"}) {
+        SCOPED_TRACE(planted);
+        if (std::string(planted) == "program") {
+            write_tool_script(work_, "gentfm", {"record", canary});
+        } else if (!test_support::on_posix) {
+            std::filesystem::remove(work_ + "/" + process_helpers::program_file_name("gentfm"));
+            write_file(work_ + "/gentfm.bat", "@echo planted> \"" + canary + "\"\r\n");
+        } else {
+            continue;  // no batch files on POSIX
+        }
+        std::string err;
+        EXPECT_EQ(generate("cmr10.tfm", err), std::nullopt);
+        EXPECT_EQ(err,
+                  "trove: Running gentfm  cmr10.tfm\ntrove: No such file or directory\n"
+                  "trove: Appending font creation commands to missfont.log.\n");
+        EXPECT_FALSE(exists(canary));
+        trove::trv_reset_missing_font_log();
+    }
+}
+
 TEST_F(Generation, AnnouncesTheLogOnceAndAppendsToIt) {
     write_file(work_ + "/missfont.log", "earlier\n");
     script_printing("");

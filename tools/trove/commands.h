@@ -12,6 +12,7 @@ int cmd_expand(int argc, char **argv);
 int cmd_status(int argc, char **argv);
 int cmd_get(int argc, char **argv);
 int cmd_mkdb(int argc, char **argv);
+int cmd_doctor(int argc, char **argv);
 
 /// Writes "trove: " and the message on stderr, then the hint to the help text; returns 2.
 int usage_error(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -29,6 +29,10 @@ constexpr command_entry commands[] = {
      "write the ls-R database of each DIR (default: the writable TEXMFDBS trees)"},
     {"get", cmd_get, "get [--method inet|direct|proxy|none] [--proxy HOST:PORT] [--ask] URL [FILE]",
      "fetch URL into FILE, or onto standard output (a local name is copied)"},
+    {"doctor", cmd_doctor, "doctor [--quiet] TFMNAME...",
+     "check each TeX font as the engines and drivers find it: its TFM, VF, map line, map\n"
+     "      file, encoding and font program, the glyphs and the licence; one line a check\n"
+     "      (--quiet: the problems only)"},
 };
 
 void print_help() {

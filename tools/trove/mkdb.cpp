@@ -69,7 +69,11 @@ int cmd_mkdb(int argc, char **argv) {
     for (const std::string &dir : dirs) {
         if (trv_make_ls_r(dir.c_str()) != 0) {
             status = 1;
+            continue;
         }
+        // Beside the database, for every user of the tree; where it cannot be written, the
+        // first process to read the database writes one into its user's cache.
+        (void)trv_write_ls_r_index(dir.c_str());
     }
     return status;
 }

@@ -25,6 +25,27 @@ void print_tables(const trv_block_status &status) {
     }
 }
 
+/// Where each ls-R's entries come from: its index file, the shared table, or an index this
+/// process had to build in memory.
+void print_databases() {
+    int count = 0;
+    trv_db_source *sources = trv_db_sources(&count);
+    if (count == 0) {
+        return;
+    }
+    std::printf("ls-R databases:\n");
+    for (int i = 0; i < count; ++i) {
+        if (sources[i].index != nullptr) {
+            std::printf("  %s: index %s\n", sources[i].ls_r, sources[i].index);
+        } else if (sources[i].in_memory) {
+            std::printf("  %s: index built in memory (no place to write it)\n", sources[i].ls_r);
+        } else {
+            std::printf("  %s: shared table\n", sources[i].ls_r);
+        }
+    }
+    trv_free_db_sources(sources, count);
+}
+
 }  // namespace
 
 int cmd_status(int argc, char **argv) {
@@ -41,5 +62,6 @@ int cmd_status(int argc, char **argv) {
     }
     std::printf("size: %" PRIu32 " bytes, %" PRIu32 " in use\n", status.size, status.used);
     print_tables(status);
+    print_databases();
     return 0;
 }

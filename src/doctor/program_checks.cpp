@@ -1,0 +1,96 @@
+// The checks of a font program: the glyphs its encoding names, and its licence.
+#include <cstdio>
+
+#include "doctor/checkup.h"
+#include "doctor/encoding_file.h"
+#include "doctor/text_files.h"
+#include "fontfile/font_program.h"
+
+namespace doctor {
+
+namespace {
+
+// The embedding bits of OS/2 fsType: a restricted licence, and bitmaps only.
+constexpr uint16_t restricted_licence = 0x0002;
+constexpr uint16_t bitmaps_only = 0x0200;
+
+std::string hex(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+std::string joined(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,
+                                 const std::string &program, const std::string &program_file) {
+    std::optional<std::string> bytes = read_text_file(program_file);
+    const std::span<const uint8_t> data(
+        reinterpret_cast<const uint8_t *>(bytes ? bytes->data() : ""), bytes ? bytes->size() : 0);
+    const metrix::font_program_facts facts = metrix::read_font_program(data, program);
+    if (!facts.readable) {
+        add(outcome::skipped,
+            "the glyphs and the licence of " + program + " are not checked: " + facts.error);
+        return;
+    }
+    if (!facts.error.empty()) {
+        add(outcome::problem, program + " (" + program_file + ") can't be read as a font (" +
+                                  facts.error + "): install it again");
+        return;
+    }
+    if (!encoding_file.empty())
+        glyphs_of_encoding(encoding, encoding_file, program, facts.glyph_names);
+    licence(program, facts.fs_type);
+}
+
+void checkup::glyphs_of_encoding(const std::string &encoding, const std::string &encoding_file,
+                                 const std::string &program,
+                                 const std::vector<std::string> &glyphs) {
+    encoding_glyphs names = read_encoding_glyphs(read_text_file(encoding_file).value_or(""));
+    if (!names.error.empty()) {
+        add(outcome::problem,
+            encoding + " (" + encoding_file + ") is no encoding file: " + names.error);
+        return;
+    }
+    const std::set<std::string> present(glyphs.begin(), glyphs.end());
+    std::vector<std::string> missing;
+    for (const std::string &name : names.names) {
+        if (!present.contains(name))
+            missing.push_back(name);
+    }
+    if (missing.empty()) {
+        add(outcome::ok, program + " has every glyph that " + encoding + " names");
+        return;
+    }
+    add(outcome::problem, program + " lacks " + std::to_string(missing.size()) +
+                              (missing.size() == 1 ? " glyph" : " glyphs") + " that " + encoding +
+                              " names (" + joined(missing) +
+                              "), which print as nothing: convert the font with an encoding "
+                              "that it covers");
+}
+
+void checkup::licence(const std::string &program, uint16_t fs_type) {
+    // Where several usage bits are set, the least restrictive one holds.
+    if ((fs_type & 0x000F) == restricted_licence) {
+        add(outcome::problem, "the licence of " + program + " forbids embedding it (fsType " +
+                                  hex(fs_type) + "), so PDF and PostScript output can't " +
+                                  "carry it: use another font, or ask its vendor for a " +
+                                  "licence that allows embedding");
+    } else if (fs_type & bitmaps_only) {
+        add(outcome::problem, "the licence of " + program + " allows embedding its bitmaps " +
+                                  "only (fsType " + hex(fs_type) + "), so PDF and PostScript " +
+                                  "output can't carry its outlines: use another font");
+    } else {
+        add(outcome::ok,
+            "the licence of " + program + " allows embedding it (fsType " + hex(fs_type) + ")");
+    }
+}
+
+}  // namespace doctor

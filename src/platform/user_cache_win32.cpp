@@ -1,0 +1,58 @@
+// The user's cache on Windows: the local application data folder (LOCALAPPDATA, else the
+// shell's folder of that name).
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/dynamic_library.h"
+#include "platform/user_cache.h"
+
+namespace trove::platform {
+
+namespace {
+
+std::optional<std::string> local_app_data() {
+    const char *named = std::getenv("LOCALAPPDATA");
+    if (named != nullptr && named[0] != '\0') {
+        return std::string(named);
+    }
+    // Loaded at run time, as the home guess does: a program starts without the shell.
+    dynamic_library shell32;
+    using folder_fn = BOOL(WINAPI *)(HWND, LPSTR, int, BOOL);
+    auto special_folder =
+        shell32.load("shell32.dll")
+            ? reinterpret_cast<folder_fn>(shell32.symbol("SHGetSpecialFolderPathA"))
+            : nullptr;
+    char folder[MAX_PATH] = "";
+    constexpr int local_app_data_folder = 0x1c;  // CSIDL_LOCAL_APPDATA
+    if (special_folder == nullptr ||
+        !special_folder(nullptr, folder, local_app_data_folder, TRUE) || folder[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::string(folder);
+}
+
+bool is_directory(const std::string &name) {
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> user_cache_directory(const std::string &program) {
+    std::optional<std::string> base = local_app_data();
+    if (!base || !is_directory(*base)) {
+        return std::nullopt;
+    }
+    while (!base->empty() && (base->back() == '/' || base->back() == '\\')) {
+        base->pop_back();
+    }
+    // The folder inherits the ACL of the user's profile.
+    std::string dir = *base + "/" + program;
+    if (!is_directory(dir) && !CreateDirectoryA(dir.c_str(), nullptr) && !is_directory(dir)) {
+        return std::nullopt;
+    }
+    return dir;
+}
+
+}  // namespace trove::platform
