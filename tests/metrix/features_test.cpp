@@ -412,7 +412,7 @@ TEST(FeatureRun, InstalledEncodingGoesIntoTheTree) {
     EXPECT_EQ(r.out, line);
     auto [vector, glyphs] = read_vector(tree.read("fonts/enc/dvips/metrix/Features-Test-smcp.enc"));
     EXPECT_EQ(glyphs, vector_with(small_caps));
-    EXPECT_EQ(tree.read("fonts/map/metrix/metrix.map"), line);
+    EXPECT_EQ(tree.read("fonts/map/dvips/metrix/metrix.map"), line);
     EXPECT_NE(r.err.find("installed " + tree.path("fonts/enc/dvips/metrix/Features-Test-smcp.enc")),
               std::string::npos)
         << r.err;
