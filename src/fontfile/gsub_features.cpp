@@ -4,6 +4,7 @@
 #include "fontfile/gsub_features.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "fontfile/table_reader.h"
@@ -148,16 +149,22 @@ std::vector<uint16_t> ligature_lookups(table_reader &table, const feature_reques
     return lookups;
 }
 
+// Every glyph drawn by itself.
+std::vector<uint16_t> identity(size_t glyph_count) {
+    std::vector<uint16_t> glyphs(glyph_count);
+    std::iota(glyphs.begin(), glyphs.end(), uint16_t{0});
+    return glyphs;
+}
+
 }  // namespace
 
 gsub_result read_gsub_features(std::span<const uint8_t> gsub, size_t glyph_count,
                                const feature_request &request) {
     gsub_result result;
+    result.substitute = identity(glyph_count);
     if (gsub.empty()) {
         // A font without the table has none of the features.
         result.absent = request.features;
-        for (size_t g = 0; g < glyph_count; ++g)
-            result.substitute.push_back(static_cast<uint16_t>(g));
         return result;
     }
     table_reader table(gsub);
@@ -167,9 +174,6 @@ gsub_result read_gsub_features(std::span<const uint8_t> gsub, size_t glyph_count
     std::sort(chosen.lookups.begin(), chosen.lookups.end());
     chosen.lookups.erase(std::unique(chosen.lookups.begin(), chosen.lookups.end()),
                          chosen.lookups.end());
-    result.substitute.resize(glyph_count);
-    for (size_t g = 0; g < glyph_count; ++g)
-        result.substitute[g] = static_cast<uint16_t>(g);
     for (auto [lookup, type] : chosen.lookups) {
         if (type != ligature_type && table.ok())
             apply_lookup(table, lookup, type, result.substitute);
@@ -180,8 +184,7 @@ gsub_result read_gsub_features(std::span<const uint8_t> gsub, size_t glyph_count
     if (!table.ok()) {
         gsub_result damaged;
         damaged.failure = table.failure();
-        for (size_t g = 0; g < glyph_count; ++g)
-            damaged.substitute.push_back(static_cast<uint16_t>(g));
+        damaged.substitute = identity(glyph_count);
         return damaged;
     }
     return result;
@@ -189,18 +192,12 @@ gsub_result read_gsub_features(std::span<const uint8_t> gsub, size_t glyph_count
 
 namespace {
 
-std::string trimmed(std::string tag) {
-    while (!tag.empty() && tag.back() == ' ')
-        tag.pop_back();
-    return tag;
-}
-
 std::string language_text(const language_choice &language) {
     if (language.script.empty())
         return "the default language system";
-    std::string text = "the language system " + trimmed(language.script);
+    std::string text = "the language system " + tag_text(language.script);
     if (!language.language.empty())
-        text += "." + trimmed(language.language);
+        text += "." + tag_text(language.language);
     return text;
 }
 
@@ -221,15 +218,15 @@ std::vector<std::string> feature_warnings(const gsub_result &result, const featu
                                           const std::string &name) {
     std::vector<std::string> warnings;
     for (const std::string &tag : result.absent) {
-        warnings.push_back("font file " + name + " has no GSUB feature " + trimmed(tag) + " in " +
-                           language_text(request.language) + "; -f " + trimmed(tag) +
+        warnings.push_back("font file " + name + " has no GSUB feature " + tag_text(tag) + " in " +
+                           language_text(request.language) + "; -f " + tag_text(tag) +
                            " changes nothing (metrix --info " + name + " lists its features)");
     }
     for (const left_out_feature &f : result.left_out) {
         std::vector<std::string> types;
         for (uint16_t type : f.lookup_types)
             types.push_back(lookup_type_name(type, false));
-        warnings.push_back("feature " + trimmed(f.tag) + " of font file " + name + " has " +
+        warnings.push_back("feature " + tag_text(f.tag) + " of font file " + name + " has " +
                            listed(types) +
                            " lookups, which a TFM file cannot express; they are left out");
     }
@@ -246,7 +243,7 @@ std::string language_warning(std::span<const uint8_t> bytes, const char *table_n
     bool script_there = has_language_system(table, {language.script, ""});
     if (!table.ok())
         return "";
-    std::string instead = script_there ? "the default language of " + trimmed(language.script)
+    std::string instead = script_there ? "the default language of " + tag_text(language.script)
                                        : std::string("the script DFLT");
     return "font file " + name + " has no " + language_text(language).substr(4) + " in its " +
            table_name + " table; " + instead + " is used instead, as a shaper does";

@@ -95,6 +95,12 @@ std::optional<size_t> lookup_at(table_reader &table, uint16_t index) {
 
 }  // namespace
 
+std::string tag_text(std::string tag) {
+    while (!tag.empty() && tag.back() == ' ')
+        tag.pop_back();
+    return tag;
+}
+
 std::optional<std::string> feature_tag(table_reader &table, size_t list, uint16_t index) {
     if (index >= table.u16(list)) {
         table.fail("a feature index beyond the feature list");

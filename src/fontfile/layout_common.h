@@ -20,6 +20,9 @@ struct language_choice {
     std::string language;
 };
 
+/// A tag as a user types it: without the blanks that pad it to four bytes.
+std::string tag_text(std::string tag);
+
 /// The lookups of feature `tag` ("liga", "kern") in the chosen language system (a script the
 /// table lacks falls back to DFLT, a language it lacks to the script's default one, as a
 /// shaper does): distinct, in lookup order. None when that language system has no such

@@ -1,6 +1,8 @@
 // The --info text.
 #include "metrix/font_info.h"
 
+#include <algorithm>
+
 #include "fontfile/gsub_features.h"
 #include "fontfile/layout_info.h"
 #include "metrix/font_file.h"
@@ -11,24 +13,16 @@ namespace metrix {
 
 namespace {
 
-std::string trimmed(std::string tag) {
-    while (!tag.empty() && tag.back() == ' ')
-        tag.pop_back();
-    return tag;
-}
-
-std::string language_heading(const char *table, const language_description &l) {
-    std::string script = trimmed(l.script);
-    if (l.language.empty())
-        return std::string(table) + ", script " + script + ", default language (-l " + script +
-               "):\n";
-    std::string language = trimmed(l.language);
-    return std::string(table) + ", script " + script + ", language " + language + " (-l " + script +
-           "." + language + "):\n";
+// A language system as -l names it: "latn", "latn.DEU".
+std::string language_name(const language_description &l) {
+    std::string name = tag_text(l.script);
+    if (!l.language.empty())
+        name += "." + tag_text(l.language);
+    return name;
 }
 
 std::string feature_line(const feature_description &f, bool gpos) {
-    std::string line = "  " + f.tag + "  ";
+    std::string line = "    " + f.tag + "  ";
     const char *separator = "";
     for (uint16_t type : f.lookup_types) {
         line += separator + lookup_type_name(type, gpos);
@@ -41,21 +35,44 @@ std::string feature_line(const feature_description &f, bool gpos) {
     return line + "\n";
 }
 
-std::string table_text(const char *table, const std::vector<uint8_t> &bytes) {
-    if (bytes.empty())
-        return std::string(table) + ": none\n";
-    bool gpos = std::string_view(table) == "GPOS";
-    layout_description d = describe_layout(bytes, gpos ? 9 : 7);
-    std::string text;
+// Language systems with the same features, in the order of the first of each.
+struct language_group {
+    std::string names;
+    const std::vector<feature_description> *features;
+};
+
+std::vector<language_group> grouped(const layout_description &d) {
+    std::vector<language_group> groups;
     for (const language_description &l : d.languages) {
-        text += language_heading(table, l);
-        for (const feature_description &f : l.features)
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const language_group &g) {
+            return *g.features == l.features;
+        });
+        if (same == groups.end())
+            groups.push_back({language_name(l), &l.features});
+        else
+            same->names += ", " + language_name(l);
+    }
+    return groups;
+}
+
+std::string table_text(const char *table, const std::vector<uint8_t> &bytes) {
+    std::string name = table;
+    if (bytes.empty())
+        return name + ": none\n";
+    bool gpos = name == "GPOS";
+    layout_description d = describe_layout(bytes, gpos ? 9 : 7);
+    std::string text = name + " features by language system (as -l names it):\n";
+    for (const language_group &g : grouped(d)) {
+        text += "  " + g.names + ":\n";
+        for (const feature_description &f : *g.features)
             text += feature_line(f, gpos);
     }
     if (d.languages.empty() && d.failure.empty())
-        text += std::string(table) + ": no scripts\n";
-    if (!d.failure.empty())
-        text += std::string(table) + " is damaged (" + d.failure + "); -f leaves it out\n";
+        text += "  none\n";
+    if (!d.failure.empty()) {
+        text += name + " is damaged (" + d.failure + "); conversions leave " +
+                (gpos ? "its kerns" : "its ligatures and features") + " out\n";
+    }
     return text;
 }
 

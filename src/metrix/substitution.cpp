@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "fontfile/layout_common.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/output_files.h"
@@ -118,28 +119,22 @@ std::string plain(std::string_view text) {
     return out;
 }
 
-std::string without_padding(std::string tag) {
-    while (!tag.empty() && tag.back() == ' ')
-        tag.pop_back();
-    return tag;
-}
-
 // The font, the features, a language system other than the default and the vector of -p:
 // what decides the changed vector, so that the same input gives the same file, and inputs
 // that differ give files that differ.
 std::string substituted_encoding_name() {
     std::vector<std::string> tags;
     for (const std::string &tag : options.features)
-        tags.push_back(without_padding(tag));
+        tags.push_back(tag_text(tag));
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
     std::string name = font_name;
     for (const std::string &tag : tags)
         name += "-" + tag;
     if (!options.script.empty()) {
-        name += "-" + without_padding(options.script);
+        name += "-" + tag_text(options.script);
         if (!options.language.empty())
-            name += "." + without_padding(options.language);
+            name += "." + tag_text(options.language);
     }
     if (ps_vector)
         name += "-" + ps_vector->name;
@@ -149,7 +144,7 @@ std::string substituted_encoding_name() {
 std::string vector_text(const encoding_vector &vector) {
     std::string text = "% The raw font " + font_name + " drawn with its features";
     for (const std::string &tag : options.features)
-        text += " " + without_padding(tag);
+        text += " " + tag_text(tag);
     text += ", written by metrix\n/" + vector.name + " [\n";
     for (int code = 0; code < 256; ++code)
         text += "/" + vector.names[code] + (code % 8 == 7 ? "\n" : " ");

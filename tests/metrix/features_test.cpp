@@ -519,20 +519,22 @@ TEST(FontInfo, TellsNamesGlyphsAndTheFeaturesOfEachLanguageSystem) {
               "family name: Features-Test\n"
               "units per em: 1000\n"
               "glyphs: 24\n"
-              "GSUB, script cyrl, default language (-l cyrl):\n"
-              "  smcp  single\n"
-              "GSUB, script latn, default language (-l latn):\n"
-              "  liga  ligature\n"
-              "  onum  single\n"
-              "  salt  alternate\n"
-              "  smcp  single, ligature\n"
-              "  ss01  single\n"
-              "  ss02  single\n"
-              "  ss03  multiple, chained context\n"
-              "GSUB, script latn, language DEU (-l latn.DEU):\n"
-              "  smcp  single, ligature\n"
-              "GPOS, script latn, default language (-l latn):\n"
-              "  kern  pair\n");
+              "GSUB features by language system (as -l names it):\n"
+              "  cyrl:\n"
+              "    smcp  single\n"
+              "  latn:\n"
+              "    liga  ligature\n"
+              "    onum  single\n"
+              "    salt  alternate\n"
+              "    smcp  single, ligature\n"
+              "    ss01  single\n"
+              "    ss02  single\n"
+              "    ss03  multiple, chained context\n"
+              "  latn.DEU:\n"
+              "    smcp  single, ligature\n"
+              "GPOS features by language system (as -l names it):\n"
+              "  latn:\n"
+              "    kern  pair\n");
     EXPECT_EQ(fonts.dir.names(), names{"features.otf"});
 }
 
@@ -549,12 +551,19 @@ TEST(FontInfo, DamagedTableIsReportedAndTheRunSucceeds) {
     dir.write("classes.otf", font);
     auto r = run_in(dir, {"--info", "./classes.otf"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("GPOS is damaged (data beyond the end of the table); -f leaves it out\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("GSUB, script latn, default language (-l latn):\n  dlig  ligature\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.out,
+              "flavour: CFF\n"
+              "PostScript name: Classes-Test\n"
+              "family name: Classes-Test\n"
+              "units per em: 1000\n"
+              "glyphs: 15\n"
+              "GSUB features by language system (as -l names it):\n"
+              "  latn:\n"
+              "    dlig  ligature\n"
+              "    liga  ligature\n"
+              "GPOS features by language system (as -l names it):\n"
+              "GPOS is damaged (data beyond the end of the table); conversions leave its kerns "
+              "out\n");
 }
 
 TEST(FontInfo, NoFontFileIsFatal) {
@@ -566,7 +575,8 @@ TEST(FontInfo, NoFontFileIsFatal) {
               "! --info reads OpenType and TrueType font files (.otf, .ttf), not basic.afm\n");
     auto missing = run_in(dir, {"--info", "none.otf"}, {{"OPENTYPEFONTS", "."}});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "metrix: fatal: opentype fonts file `none.otf' not found.\n");
+    EXPECT_EQ(missing.err, test_support::program_file_name("metrix") +
+                               ": fatal: opentype fonts file `none.otf' not found.\n");
     EXPECT_EQ(dir.names(), names{"basic.afm"});
 }
 
