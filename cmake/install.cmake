@@ -9,7 +9,7 @@ set_target_properties(libtrove PROPERTIES EXPORT_NAME trove)
 # rewrote in place would have to carry spare room, an empty element that makes every start
 # look for libraries in the current directory.
 set(installed_programs)
-foreach(program metrix trove_tool)
+foreach(program metrix metrix_family trove_tool)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}"
@@ -41,7 +41,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/troveConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/troveConfig.cmake ${PROJECT_BINARY_DIR}/troveConfigVersion.cmake
         DESTINATION ${trove_cmake_dir})
 
-install(FILES ${PROJECT_SOURCE_DIR}/doc/man/metrix.1 ${PROJECT_SOURCE_DIR}/doc/man/trove.1
+install(FILES ${PROJECT_SOURCE_DIR}/doc/man/metrix.1 ${PROJECT_SOURCE_DIR}/doc/man/metrix-family.1
+              ${PROJECT_SOURCE_DIR}/doc/man/trove.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The compiled-in TEXMFCNF path begins with the directories around the program, so the
 # installed programs find this file below their own prefix wherever that is. Its trees are

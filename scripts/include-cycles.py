@@ -14,8 +14,12 @@ import sys
 ALLOWED = {
     "fontfile": set(),
     "texfont": set(),
+    "pdf": set(),
+    "proof": {"doctor", "fontfile", "texfont", "pdf", "platform", "trove"},
     "doctor": {"fontfile", "texfont", "trove"},
-    "metrix": {"doctor", "fontfile", "texfont", "platform", "trove"},
+    "metrix": {"doctor", "fontfile", "texfont", "proof", "platform", "trove"},
+    # The family installer runs over the converter; nothing includes it.
+    "family": {"metrix", "doctor", "proof", "fontfile", "texfont", "pdf", "platform", "trove"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

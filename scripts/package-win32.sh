@@ -18,11 +18,19 @@ stage=$build/stage/$name
 rm -rf "$build/stage"
 mkdir -p "$stage/bin" "$stage/lib" "$stage/include" "$stage/share/texmf/forge" "$stage/doc"
 cp "$build/bin/metrix.exe" "$build/bin/trove.exe" "$build/bin/libtrove.dll" "$stage/bin/"
+# Without their symbols: a user needs none, and they were half of each file.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/bin/metrix.exe" "$stage/bin/trove.exe" \
+  "$stage/bin/libtrove.dll"
 cp "$build/lib/libtrove.dll.a" "$stage/lib/"
 cp -r include/trove "$stage/include/"
-# The trees are named relative to the programs' directory, wherever the zip is unpacked.
-sed 's|@DATADIR@|$SELFAUTODIR/share|g' share/texmf.cnf | sed 's/$/\r/' \
-  > "$stage/share/texmf/forge/texmf.cnf"
+# The trees named relative to the programs' directory, wherever the zip is unpacked, and
+# Windows' font folders (cmake/win32_texmf_cnf.cmake).
+cp "$build/package-cnf/texmf.cnf" "$stage/share/texmf/forge/texmf.cnf"
+# FreeType, linked into metrix.exe, comes with its licence.
+mkdir -p "$stage/doc/freetype"
+for f in "$freetype"/share/doc/freetype/*; do
+  sed 's/$/\r/' "$f" > "$stage/doc/freetype/$(basename "$f")"
+done
 for page in doc/man/*.1; do
   base=$(basename "$page" .1)
   groff -man -Tascii -P -c -P -b -P -u "$page" 2>/dev/null | sed 's/$/\r/' > "$stage/doc/$base.txt"

@@ -1,10 +1,13 @@
 // The checks of a font: its TFM, and its VF or map line.
 #include "doctor/doctor.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "doctor/checkup.h"
 #include "doctor/locate.h"
+#include "doctor/text_files.h"
 #include "texfont/tfm_reader.h"
 #include "texfont/vf_reader.h"
 
@@ -21,6 +24,12 @@ std::string without_tfm_suffix(std::string name) {
     return name;
 }
 
+std::string hex_word(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> checkup::located(const std::string &name, int format) {
@@ -30,11 +39,13 @@ std::optional<std::string> checkup::located(const std::string &name, int format)
 }
 
 void checkup::font(const std::string &tfm_name, int depth) {
-    if (!fonts_checked_.insert(tfm_name).second)
+    if (!checksums_.emplace(tfm_name, 0).second)
         return;
     if (std::optional<std::string> tfm = located(tfm_name + ".tfm", TRV_FMT_TFM)) {
         std::string error;
-        if (!metrix::read_tfm_path(*tfm, error)) {
+        if (std::optional<metrix::tfm_file> read = metrix::read_tfm_path(*tfm, error)) {
+            checksums_[tfm_name] = read->checksum();
+        } else {
             add(outcome::problem, tfm_name + ".tfm (" + *tfm + ") is no valid TFM file (" + error +
                                       "): install the font again");
         }
@@ -64,12 +75,31 @@ void checkup::virtual_font(const std::string &tfm_name, const std::string &file,
                                   "fonts that have map lines");
         return;
     }
-    std::string names;
-    for (const auto &[number, def] : vf->fonts)
-        names += (names.empty() ? "" : ", ") + def.name;
-    add(outcome::ok, tfm_name + ".vf names " + (names.empty() ? "no font" : "the fonts " + names));
-    for (const auto &[number, def] : vf->fonts)
+    std::vector<std::string> names;  // once each, though a font may come at several sizes
+    for (const auto &[number, def] : vf->fonts) {
+        if (std::find(names.begin(), names.end(), def.name) == names.end())
+            names.push_back(def.name);
+    }
+    add(outcome::ok,
+        tfm_name + ".vf names " + (names.empty() ? "no font" : "the fonts " + joined(names)));
+    checksum_agrees(tfm_name + ".vf", vf->checksum, tfm_name);
+    for (const auto &[number, def] : vf->fonts) {
         font(def.name, depth + 1);
+        checksum_agrees(tfm_name + ".vf", def.checksum, def.name);
+    }
+}
+
+// A checksum of 0 stands for none, on either side.
+void checkup::checksum_agrees(const std::string &vf, uint32_t expected,
+                              const std::string &tfm_name) {
+    const uint32_t actual = checksums_[tfm_name];
+    if (expected == 0 || actual == 0 || expected == actual)
+        return;
+    add(outcome::problem, vf + " was made for a " + tfm_name + ".tfm of checksum " +
+                              hex_word(expected) + ", but " + tfm_name + ".tfm has " +
+                              hex_word(actual) +
+                              ", so drivers warn of a checksum mismatch: make the virtual font "
+                              "again from the TFM files installed");
 }
 
 findings check_fonts(const std::vector<std::string> &tfm_names) {

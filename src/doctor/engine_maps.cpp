@@ -51,7 +51,7 @@ std::vector<std::string> our_style_files(const std::string &tree) {
     for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
          it.increment(error)) {
         if (it->path().extension() == ".sty" && it->is_regular_file(error))
-            files.push_back(it->path().string());
+            files.push_back(it->path().generic_string());
     }
     std::sort(files.begin(), files.end());
     return files;

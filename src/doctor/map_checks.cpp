@@ -83,8 +83,20 @@ std::optional<map_entry> checkup::chosen_map_line(const std::string &tfm_name) {
     return entries.front();
 }
 
+// The engines find a map file by its name along the map path, as any file: a stale ls-R hides
+// it, and another of the same name found first takes its place.
 void checkup::map_file_known(const std::string &map_path) {
     const std::string name = last_component(map_path);
+    location found = locate(name, TRV_FMT_FONTMAP, dbs_);
+    if (found.file && folded_name(*found.file) != folded_name(map_path)) {
+        add(outcome::problem, "the engines read " + *found.file + " as " + name + ", never " +
+                                  map_path + ": rename one of them");
+        return;
+    }
+    const bool hidden = found.line.result == outcome::problem;
+    found_.push_back(std::move(found.line));
+    if (hidden)
+        return;
     const map_reader *reader = engines().reader_of(name);
     if (reader == nullptr) {
         const std::string tree = tree_holding(engines().trees(), map_path);
@@ -92,12 +104,6 @@ void checkup::map_file_known(const std::string &map_path) {
                                   "has \"Map " + name + "\" and no style file of ours loads " +
                                   "it: add the line \"Map " + name + "\" to " + tree +
                                   "/web2c/updmap.cfg");
-        return;
-    }
-    std::string first = take_string(trv_find_file(name.c_str(), TRV_FMT_FONTMAP, 0));
-    if (!first.empty() && folded_name(first) != folded_name(map_path)) {
-        add(outcome::problem, "the engines read " + first + " as " + name + ", never " + map_path +
-                                  ": rename one of them");
         return;
     }
     add(outcome::ok, "the engines read " + map_path + ": " + reader->file + " " + reader->how);

@@ -42,9 +42,10 @@ std::string_view next_word(std::string_view &rest) {
 void add_file(map_line &line, std::string_view word) {
     const bool bracket = word.find('[') != std::string_view::npos;
     const bool whole = word.starts_with("<<");
-    std::string_view name = trimmed(word.substr(word.find_first_not_of("<[ \t")));
-    if (name.empty())
-        return;
+    const size_t start = word.find_first_not_of("<[ \t");
+    if (start == std::string_view::npos)
+        return;  // a sign that names no file
+    std::string_view name = trimmed(word.substr(start));
     if (bracket || (!whole && name.ends_with(".enc")))
         line.encodings.emplace_back(name);
     else

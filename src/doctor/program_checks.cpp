@@ -1,5 +1,6 @@
 // The checks of a font program: the glyphs its encoding names, and its licence.
 #include <cstdio>
+#include <set>
 
 #include "doctor/checkup.h"
 #include "doctor/encoding_file.h"
@@ -20,21 +21,23 @@ std::string hex(uint16_t value) {
     return text;
 }
 
-std::string joined(const std::vector<std::string> &names) {
-    std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 }  // namespace
 
-void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,
-                                 const std::string &program, const std::string &program_file) {
+// A family's fonts share their programs: each is read once.
+const metrix::font_program_facts &checkup::program_facts(const std::string &program,
+                                                         const std::string &program_file) {
+    auto known = programs_.find(program_file);
+    if (known != programs_.end())
+        return known->second;
     std::optional<std::string> bytes = read_text_file(program_file);
     const std::span<const uint8_t> data(
         reinterpret_cast<const uint8_t *>(bytes ? bytes->data() : ""), bytes ? bytes->size() : 0);
-    const metrix::font_program_facts facts = metrix::read_font_program(data, program);
+    return programs_.emplace(program_file, metrix::read_font_program(data, program)).first->second;
+}
+
+void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,
+                                 const std::string &program, const std::string &program_file) {
+    const metrix::font_program_facts &facts = program_facts(program, program_file);
     if (!facts.readable) {
         add(outcome::skipped,
             "the glyphs and the licence of " + program + " are not checked: " + facts.error);

@@ -38,6 +38,9 @@ bool find_all(void *library, freetype_calls &c, std::string &error) {
            find(library, "FT_Load_Glyph", c.load_glyph, error) &&
            find(library, "FT_Get_Advance", c.get_advance, error) &&
            find(library, "FT_Outline_Get_BBox", c.outline_get_bbox, error) &&
+           find(library, "FT_Get_Name_Index", c.get_name_index, error) &&
+           find(library, "FT_Get_Font_Format", c.get_font_format, error) &&
+           find(library, "FT_Get_Postscript_Name", c.get_postscript_name, error) &&
            find(library, "FT_Get_FSType_Flags", c.get_fstype_flags, error);
 }
 
@@ -65,11 +68,12 @@ const freetype_calls *load(std::string &error) {
 
 const freetype_calls *load(std::string &) {
     static const freetype_calls calls = {
-        &FT_Init_FreeType,    &FT_Done_FreeType,    &FT_New_Memory_Face,     &FT_Done_Face,
-        &FT_Load_Sfnt_Table,  &FT_Get_Sfnt_Table,   &FT_Get_Sfnt_Name_Count, &FT_Get_Sfnt_Name,
-        &FT_Select_Charmap,   &FT_Set_Charmap,      &FT_Get_First_Char,      &FT_Get_Next_Char,
-        &FT_Get_Char_Index,   &FT_Get_Glyph_Name,   &FT_Load_Glyph,          &FT_Get_Advance,
-        &FT_Outline_Get_BBox, &FT_Get_FSType_Flags,
+        &FT_Init_FreeType,    &FT_Done_FreeType,  &FT_New_Memory_Face,     &FT_Done_Face,
+        &FT_Load_Sfnt_Table,  &FT_Get_Sfnt_Table, &FT_Get_Sfnt_Name_Count, &FT_Get_Sfnt_Name,
+        &FT_Select_Charmap,   &FT_Set_Charmap,    &FT_Get_First_Char,      &FT_Get_Next_Char,
+        &FT_Get_Char_Index,   &FT_Get_Glyph_Name, &FT_Load_Glyph,          &FT_Get_Advance,
+        &FT_Outline_Get_BBox, &FT_Get_Name_Index, &FT_Get_Font_Format,     &FT_Get_Postscript_Name,
+        &FT_Get_FSType_Flags,
     };
     return &calls;
 }

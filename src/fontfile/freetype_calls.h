@@ -10,6 +10,7 @@
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
 
 #include <string>
 
@@ -33,6 +34,9 @@ struct freetype_calls {
     decltype(&FT_Load_Glyph) load_glyph;
     decltype(&FT_Get_Advance) get_advance;
     decltype(&FT_Outline_Get_BBox) outline_get_bbox;
+    decltype(&FT_Get_Name_Index) get_name_index;
+    decltype(&FT_Get_Font_Format) get_font_format;
+    decltype(&FT_Get_Postscript_Name) get_postscript_name;
     decltype(&FT_Get_FSType_Flags) get_fstype_flags;
 };
 

@@ -4,16 +4,20 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
 #include "metrix/font_info.h"
+#include "metrix/font_program.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/substitution.h"
 #include "metrix/vf.h"
+#include "proof/proof.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -47,6 +51,16 @@ void write_virtual_font() {
         make_smallcaps();
     write_vpl_and_vf();
     check_output(options.vpl_file);
+}
+
+// metrix --proof OUT.pdf TFMNAME...
+int run_proof(int argc, char **argv) {
+    if (argc < 4) {
+        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n", stderr);
+        std::fputs("Try `metrix --help' for more information.\n", stderr);
+        return 1;
+    }
+    return write_proof(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 }
 
 }  // namespace
@@ -101,6 +115,8 @@ void convert(std::FILE *afm) {
     check_output(options.tfm_file);
     if (options.install)
         options.font_file = install_sources();
+    else if (has_font_program())
+        write_font_program_beside_tfm();
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
@@ -112,6 +128,8 @@ int metrix_main(int argc, char **argv) {
     std::set_new_handler(report_out_of_memory);
     trv_initialize(argv[0], "metrix");
     answer_simple_calls(argc, argv);
+    if (std::strcmp(argv[1], "--proof") == 0)
+        return run_proof(argc, argv);
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));

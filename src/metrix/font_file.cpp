@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "metrix/font_program.h"
 #include "metrix/metrics_model.h"
 #include "metrix/model.h"
 
@@ -78,6 +79,7 @@ void read_font_file(std::FILE *stream, std::string_view name) {
     std::vector<uint8_t> bytes = read_font_stream(stream, name);
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
+    make_font_program(bytes, name);
     bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
     feature_request request = requested_features();
     font_file_result result = deferred ? read_font_deferring_boxes(std::move(bytes), name, request)
@@ -86,6 +88,7 @@ void read_font_file(std::FILE *stream, std::string_view name) {
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
         conv_error(warning);
+    report_font_program();
     install_metrics(*result.metrics, std::move(result.boxes));
     glyph_substitutions = std::move(result.substitutions);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metrix/font_file.h"
+#include "metrix/font_program.h"
 #include "metrix/install_check.h"
 #include "metrix/model.h"
 #include "metrix/vf.h"
@@ -211,6 +212,12 @@ void open_installed_tfm() {
 
 std::optional<std::string> install_sources() {
     install_encodings();
+    if (has_font_program()) {
+        // A CFF font goes in as the Type 1 program made of it, which every driver embeds.
+        write_all(open_installed(font_directory("type1"), font_program_name(), output_kind::pfb),
+                  font_program_bytes());
+        return font_program_name();
+    }
     std::optional<std::string> program = find_font_program();
     if (!program)
         return std::nullopt;

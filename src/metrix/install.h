@@ -65,7 +65,8 @@ void open_installed_tfm();
 
 /// The encoding files copied into fonts/enc/metrix/ and the font program into
 /// fonts/KIND/metrix/FONT/: for an AFM the one of the same name found along T1FONTS (.pfb,
-/// .pfa, .t1, KIND type1), for a font file the file itself (KIND opentype or truetype).
+/// .pfa, .t1, KIND type1), for a CFF-flavoured font file the Type 1 program made of it (KIND
+/// type1), for a TrueType font file the file itself (KIND truetype).
 /// Returns the font program's file name for the map line, or none.
 std::optional<std::string> install_sources();
 

@@ -35,6 +35,8 @@ constexpr const char *usage_lines[] = {
     "-u                  output only characters from encodings, nothing extra",
     "-v FILE[.vpl]       make a VPL file for conversion to VF",
     "-V SCFILE[.vpl]     like -v, but synthesize smallcaps as lowercase",
+    "--proof OUT.pdf TFMNAME...",
+    "                    write a PDF proof of the TeX fonts TFMNAME and exit",
     "--info FONT         show a font file's names, scripts and features, and exit.",
     "--help              print this message and exit.",
     "--version           print version number and exit.",

@@ -2,19 +2,21 @@
 
 #include <cstdio>
 
+#include "texfont/ligature_cycle.h"
+
 namespace metrix {
 namespace {
 
 constexpr int non_char = 256;
 constexpr int stop_flag = 128;
 constexpr int kern_flag = 128;
-// More ligature steps than any word of a sound font can need: each step either moves on or
-// shortens what is left, and a font holds fewer than 2^16 pairs.
+// More ligature steps than any word of a font without ligature circles can need: a stop for
+// the case the circle check and the machine ever disagree, instead of looping for ever.
 constexpr long steps_per_character = 1L << 16;
 
 std::string octal(int code) {
     if (code >= non_char) {
-        return "boundary";
+        return "the left boundary";
     }
     char text[16];
     std::snprintf(text, sizeof text, "O %o", unsigned(code));
@@ -259,6 +261,58 @@ ligkern_machine::ligkern_machine(const tfm_file &tfm) : tfm_(tfm) {
     if (!lk.empty() && lk.back() >> 24 == 255) {
         bchar_label_ = long(lk.back() >> 8 & 0xff) * 256 + long(lk.back() & 0xff);
     }
+    // TeX itself would repeat a ligature circle for ever; its font tools refuse such a font.
+    if (std::optional<ligature_pair> cycle = find_ligature_cycle(ligtable_of(tfm))) {
+        refusal_ = "the ligatures of " + octal(cycle->left < 0 ? non_char : cycle->left) +
+                   " followed by " + octal(cycle->right) +
+                   " come back to that pair without end, and TeX would loop on them";
+    }
+}
+
+namespace {
+
+// The instructions of a program from instruction k as LIGTABLE items, until it stops.
+void program_items(const tfm_file &tfm, size_t k, std::vector<ligtable_item> &items) {
+    uint32_t first = tfm.ligkern.at(k);
+    if (first >> 24 > 128) {
+        k = size_t(first >> 8 & 0xff) * 256 + size_t(first & 0xff);
+    }
+    while (k < tfm.ligkern.size()) {
+        uint32_t w = tfm.ligkern[k];
+        int skip = int(w >> 24), next = int(w >> 16 & 0xff), op = int(w >> 8 & 0xff),
+            rem = int(w & 0xff);
+        if (skip <= 128 && op >= 128) {
+            size_t index = size_t(op - 128) * 256 + size_t(rem);
+            int32_t amount = index < tfm.kerns.size() ? tfm.kerns[index] : 0;
+            items.push_back({ligtable_item::krn, next, 0, 0, amount});
+        } else if (skip <= 128) {
+            items.push_back({ligtable_item::lig, next, op, rem});
+        }
+        if (skip >= 128) {
+            break;
+        }
+        k += size_t(skip) + 1;
+    }
+    items.push_back({ligtable_item::stop});
+}
+
+}  // namespace
+
+std::vector<ligtable_item> ligtable_of(const tfm_file &tfm) {
+    std::vector<ligtable_item> items;
+    const std::vector<uint32_t> &lk = tfm.ligkern;
+    if (!lk.empty() && lk.back() >> 24 == 255) {
+        items.push_back({ligtable_item::boundary_label});
+        program_items(tfm, size_t(lk.back() >> 8 & 0xff) * 256 + size_t(lk.back() & 0xff), items);
+    }
+    for (int c = tfm.counts.bc; c <= tfm.counts.ec; ++c) {
+        const tfm_char &ch = tfm.chars[size_t(c - tfm.counts.bc)];
+        if (ch.width_index != 0 && ch.tag == 1 && size_t(ch.remainder) < lk.size()) {
+            items.push_back({ligtable_item::label, c});
+            program_items(tfm, size_t(ch.remainder), items);
+        }
+    }
+    return items;
 }
 
 bool ligkern_machine::exists(int code) const {
@@ -281,6 +335,17 @@ long ligkern_machine::start_of(int code) const {
 
 set_word_result ligkern_machine::set_word(const std::vector<int> &codes) const {
     set_word_result result;
+    if (!refusal_.empty()) {
+        result.error = refusal_;
+        for (int c : codes) {
+            if (exists(c)) {
+                result.items.push_back({set_item::glyph, c, 0});
+            } else {
+                result.missing.push_back(c);
+            }
+        }
+        return result;
+    }
     size_t pos = 0;
     while (pos < codes.size() && result.error.empty()) {
         if (!exists(codes[pos])) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "texfont/tfm_reader.h"
+#include "texfont/virtual_font.h"
 
 namespace metrix {
 
@@ -26,7 +27,8 @@ struct set_word_result {
     /// warning and starts afresh after it, so the word's parts are set apart, each with the
     /// left boundary and the part before a missing character without the right one.
     std::vector<int> missing;
-    /// Set when a ligature program went round in a circle: the pair where it was stopped.
+    /// Set when the font's ligatures go round in a circle: the word is then set without
+    /// ligatures and kerns, as TeX's font tools clear the ligatures of such a font.
     std::string error;
 };
 
@@ -42,6 +44,8 @@ class ligkern_machine {
     set_word_result set_word(const std::vector<int> &codes) const;
     /// The right boundary character, -1 when the font has none.
     int boundary_char() const { return bchar_; }
+    /// Why the font's ligatures are not used (a circle); empty when they are.
+    const std::string &refusal() const { return refusal_; }
 
   private:
     friend class ligkern_run;
@@ -56,6 +60,11 @@ class ligkern_machine {
     int bchar_ = -1;         // right boundary character
     long bchar_label_ = -1;  // start of the left boundary program
     int false_bchar_ = -1;   // bchar when the font lacks that character
+    std::string refusal_;
 };
+
+/// The lig/kern programs of `tfm` as LIGTABLE items: each character's program after its
+/// label, as TeX runs it, and the left boundary's.
+std::vector<ligtable_item> ligtable_of(const tfm_file &tfm);
 
 }  // namespace metrix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class wininet_stream : public url_stream {
     bool head_complete_ = false;  ///< the blank line that ends the last HTTP head has come
     std::chrono::steady_clock::time_point last_byte_;  ///< when the library last handed data
     int64_t delivered_ = 0;                            ///< body bytes handed out so far
+    /// Win32: the thread that makes this stream's calls of the library, one after another.
+    std::shared_ptr<void> worker_;
 };
 
 /// The library file loaded for the stream ("libcurl.so.4"); tests name a missing one.

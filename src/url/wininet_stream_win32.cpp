@@ -90,45 +90,97 @@ call_result failed_call() {
     return result;
 }
 
-struct pending_call {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    call_result result;
+/// One thread that makes a stream's calls of the library one after another, and a stream
+/// that waits for each at most the network time-out, so that it gives up on a server that
+/// stops answering even where the library applies no time-out of its own (Wine's ignores
+/// them). A call that outlives the wait finishes alone on the thread, which then closes the
+/// handle the call got (nobody will use it) and ends; the stream that gave up takes no more
+/// calls. One thread for all of a stream's calls: a thread for each read cost more than the
+/// read (some 400 threads for a 3 MB download).
+class call_worker {
+  public:
+    ~call_worker() {
+        if (state_) {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            state_->quit = true;
+            state_->wake.notify_all();
+        }
+    }
+
+    /// The call's result; none when it did not finish within the time-out or no thread could
+    /// be had (the call then fails like one that timed out).
+    std::optional<call_result> run(std::function<call_result()> call) {
+        if (broken_ || (!state_ && !start())) {
+            return std::nullopt;
+        }
+        std::unique_lock<std::mutex> guard(state_->lock);
+        state_->job = std::move(call);
+        state_->done = false;
+        state_->wake.notify_all();
+        const auto limit = std::chrono::seconds(network_timeout_seconds());
+        if (!state_->finished.wait_for(guard, limit, [this] { return state_->done; })) {
+            state_->abandoned = true;
+            broken_ = true;
+            return std::nullopt;
+        }
+        return std::move(state_->result);
+    }
+
+  private:
+    struct shared {
+        std::mutex lock;
+        std::condition_variable wake, finished;
+        std::function<call_result()> job;
+        bool done = false, abandoned = false, quit = false;
+        call_result result;
+    };
+
+    static void serve(std::shared_ptr<shared> s) {
+        std::unique_lock<std::mutex> guard(s->lock);
+        for (;;) {
+            s->wake.wait(guard, [&s] { return s->job || s->quit; });
+            if (!s->job) {
+                return;
+            }
+            std::function<call_result()> job = std::move(s->job);
+            s->job = nullptr;
+            guard.unlock();
+            call_result result = job();
+            guard.lock();
+            if (s->abandoned) {
+                if (result.handle != nullptr) {
+                    InternetCloseHandle(result.handle);
+                }
+                return;
+            }
+            s->result = std::move(result);
+            s->done = true;
+            s->finished.notify_all();
+        }
+    }
+
+    bool start() {
+        auto s = std::make_shared<shared>();
+        try {
+            std::thread(serve, s).detach();
+        } catch (const std::system_error &) {
+            broken_ = true;
+            return false;
+        }
+        state_ = std::move(s);
+        return true;
+    }
+
+    std::shared_ptr<shared> state_;
+    bool broken_ = false;
 };
 
-/// Makes the call on a thread of its own and waits for it at most the network time-out, so
-/// that the stream gives up on a server that stops answering even where the library applies
-/// no time-out of its own (Wine's ignores them). A call that outlives the wait finishes
-/// alone and closes the handle it got, which nobody will use.
-std::optional<call_result> call_within(std::function<call_result()> call) {
-    auto pending = std::make_shared<pending_call>();
-    auto run = [pending, call = std::move(call)] {
-        call_result result = call();
-        std::lock_guard<std::mutex> guard(pending->lock);
-        if (pending->abandoned) {
-            if (result.handle != nullptr) {
-                InternetCloseHandle(result.handle);
-            }
-            return;
-        }
-        pending->result = std::move(result);
-        pending->done = true;
-        pending->finished.notify_all();
-    };
-    try {
-        std::thread(std::move(run)).detach();
-    } catch (const std::system_error &) {
-        return std::nullopt;  // no thread to be had: the call fails like one that timed out
+/// The stream's worker, made on its first call.
+call_worker &worker_of(std::shared_ptr<void> &worker) {
+    if (!worker) {
+        worker = std::make_shared<call_worker>();
     }
-    std::unique_lock<std::mutex> guard(pending->lock);
-    const auto limit = std::chrono::seconds(network_timeout_seconds());
-    if (!pending->finished.wait_for(guard, limit, [&pending] { return pending->done; })) {
-        pending->abandoned = true;
-        return std::nullopt;
-    }
-    return std::move(pending->result);
+    return *static_cast<call_worker *>(worker.get());
 }
 
 /// Up to size bytes of the body, empty at its end. The library's read waits until the
@@ -215,7 +267,7 @@ void wininet_stream::set_credentials() {
 bool wininet_stream::send(void *opened, bool again) {
     HINTERNET request = handle_;
     const std::string name = url;
-    auto sent = call_within([opened, request, name, again] {
+    auto sent = worker_of(worker_).run([opened, request, name, again] {
         call_result result;
         result.handle =
             again ? nullptr : InternetOpenUrlA(opened, name.c_str(), nullptr, 0, request_flags, 0);
@@ -321,7 +373,7 @@ void wininet_stream::drop() {
 int32_t wininet_stream::read_body(char *buffer, int32_t size) {
     HINTERNET handle = handle_;
     const auto wanted = static_cast<DWORD>(size);
-    auto got = call_within([handle, wanted] { return read_available(handle, wanted); });
+    auto got = worker_of(worker_).run([handle, wanted] { return read_available(handle, wanted); });
     if (!got || !got->ok) {
         // Closing the request also ends a read that is still waiting for the server.
         drop();

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       {},
                       {"c.ttf"}},
-        map_line_case{"quoted_text_with_a_sign", "d D \" <x \" <d.t1", "d", "D", {}, {"d.t1"}}),
+        map_line_case{"quoted_text_with_a_sign", "d D \" <x \" <d.t1", "d", "D", {}, {"d.t1"}},
+        map_line_case{"a_sign_naming_nothing", "e E <[ <", "e", "E"}),
     test_support::case_name{});
 
 TEST(MapLine, CommentsAndBlankLinesAreNoLines) {

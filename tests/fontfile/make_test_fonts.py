@@ -11,6 +11,12 @@
   both.ttf      TrueType with a GPOS kern feature and a legacy kern table
   unnamed.ttf   TrueType without glyph names and without a PostScript name, fixed pitch
   notdef.ttf    TrueType with no glyph but .notdef
+  hinted.otf    CFF whose charstrings use every kind of operator: stems and hint masks, each
+                curve operator, the flex operators, subroutines, arithmetic, fractions and an
+                accented glyph (endchar with accent); Private DICT hinting values
+  scaled.otf    CFF of 2048 units per em, fractional values in its Private DICT
+  damaged.otf   CFF with one damaged charstring a glyph, named after the fault
+  cid.otf       CID-keyed CFF
   features.otf  CFF with GSUB features of every substitution type a TFM can show (single in
                 both formats, alternate, an extension, ligatures), lookups that only work
                 in the right order, features of another script and of a language, lookups a
@@ -27,6 +33,8 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import newTable
 from fontTools.ttLib.tables import otTables
 from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict, SubrsIndex
+from fontTools.misc.psCharStrings import T2CharString
 
 
 def box(pen, x0, y0, x1, y1):
@@ -266,6 +274,134 @@ def notdef(out):
             {".notdef": lambda p: box(p, 0, 0, 400, 700)}, True)
 
 
+def raw_cff_font(path, ps_name, programs, upem=1000, private=None, subrs=(), gsubrs=(),
+                 cmap=None, finish=None):
+    """A CFF font of charstrings given as Type 2 programs (bytes for raw charstrings); each
+    glyph advances by 500 + 10 per glyph id."""
+    order = list(programs)
+    fb = FontBuilder(upem, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap or {})
+    def charstring(program):
+        if isinstance(program, bytes):
+            return T2CharString(bytecode=program)
+        return T2CharString(program=program)
+    fb.setupCFF(ps_name, {"FullName": ps_name + " Full", "FamilyName": ps_name,
+                          "Weight": "Medium", "Notice": "(c) Test (notice)"},
+                {n: charstring(p) for n, p in programs.items()}, private or {})
+    cff = fb.font["CFF "].cff
+    top = cff.topDictIndex[0]
+    if subrs:
+        top.Private.Subrs = SubrsIndex()
+        for program in subrs:
+            top.Private.Subrs.append(charstring(program))
+    for program in gsubrs:
+        cff.GlobalSubrs.append(charstring(program))
+    fb.setupHorizontalMetrics({n: (500 + 10 * i, 0) for i, n in enumerate(order)})
+    fb.setupHorizontalHeader(ascent=upem * 4 // 5, descent=-upem // 5)
+    fb.setupNameTable({"familyName": ps_name, "styleName": "Regular", "psName": ps_name})
+    fb.setupOS2(version=1)
+    fb.setupPost()
+    if finish:
+        finish(top)
+    fb.font.recalcBBoxes = False  # fontTools cannot run every operator the programs use
+    fb.save(path)
+
+
+HINTED_PRIVATE = {"BlueValues": [-15, 0, 700, 715], "OtherBlues": [-250, -240],
+                  "FamilyBlues": [-15, 0, 700, 716], "BlueScale": 0.04379, "BlueShift": 8,
+                  "BlueFuzz": 0, "StdHW": 40, "StdVW": 60, "StemSnapH": [40, 44],
+                  "StemSnapV": [60, 66], "ForceBold": True, "LanguageGroup": 0}
+
+HINTED = {
+    ".notdef": ["endchar"],
+    "A": [0, 40, "hstem", 0, 0, "rmoveto", 300, 700, 300, -700, "rlineto", "endchar"],
+    "acute": [200, 750, "rmoveto", 100, 100, 50, -50, "rlineto", "endchar"],
+    "Aacute": [100, 20, 65, 194, "endchar"],
+    "box": [0, 40, 660, 40, "hstem", 50, 60, "vstem", 50, 0, "rmoveto", 0, 700, 500, 0, 0,
+            -700, "rlineto", "endchar"],
+    # Four stems, the last one given to the first hintmask; the second mask switches to others.
+    "masked": [0, 40, 300, 40, -110, 40, "hstemhm", 100, 60, "hintmask", bytes([0b11010000]),
+               100, 0, "rmoveto", 380, 200, -380, "vlineto", "hintmask", bytes([0b10100000]),
+               300, 0, "rmoveto", 310, 100, -310, "vlineto", "endchar"],
+    "curves": [100, 100, "rmoveto", 10, 50, 0, 30, 40, "hhcurveto", 5, 60, 20, 30, 40,
+               "vvcurveto", 30, 20, 20, 30, 10, "hvcurveto", -30, -20, -20, -30, "vhcurveto",
+               10, 10, 20, 20, 30, 0, -50, 0, "rcurveline", -20, 0, -10, -10, -10, -20, 0, -30,
+               "rlinecurve", 40, 50, 60, 70, 80, 90, 10, 20, "hvcurveto", "endchar"],
+    "flexes": [100, 300, "rmoveto", 20, 10, 20, 10, 20, 0, 20, 0, 20, -10, 20, -10, 50, "flex",
+               20, 20, 10, 20, 20, 20, 20, "hflex", 20, 5, 20, 5, 20, 20, 20, -5, 20, "hflex1",
+               20, 5, 20, 5, 20, 0, 20, 0, 20, -5, 20, "flex1", 5, 20, 5, 20, 0, 20, 0, 20, -5,
+               20, 5, "flex1", 0, -200, "rlineto", "endchar"],
+    "called": [100, 0, "rmoveto", -106, "callsubr", -107, "callgsubr"],
+    "arith": [50, 50, "add", 0, "rmoveto", 3, 4, "mul", 10, "exch", "rlineto", 0, 100, 2, "div",
+              "rlineto", 7, 0, "put", 0, "get", 1, 2, 3, 3, -1, "roll", "sub", "sub", "rlineto",
+              "endchar"],
+    "fraction": [100.5, 0, "rmoveto", 200.25, 300.75, "rlineto", -100, "hlineto", "endchar"],
+}
+HINTED_SUBRS = [[0, 300, "rlineto", 200, 0, "rlineto", "return"], [-107, "callsubr", "return"]]
+HINTED_GSUBRS = [[0, -300, "rlineto", "endchar"]]
+
+
+def hinted(out):
+    raw_cff_font(os.path.join(out, "hinted.otf"), "Hinted-Test", HINTED, private=HINTED_PRIVATE,
+                 subrs=HINTED_SUBRS, gsubrs=HINTED_GSUBRS, cmap={0x41: "A", 0xC1: "Aacute"})
+    scaled_private = {"BlueValues": [-31, 0, 1434, 1465], "BlueShift": 15, "StdHW": 81.5,
+                      "StdVW": 123}
+    scaled_programs = {".notdef": ["endchar"], "box": HINTED["box"], "curves": HINTED["curves"],
+                       "masked": HINTED["masked"], "fraction": HINTED["fraction"]}
+    raw_cff_font(os.path.join(out, "scaled.otf"), "Scaled-Test", scaled_programs, upem=2048,
+                 private=scaled_private)
+
+
+def bytecode(program, tail):
+    charstring = T2CharString(program=program)
+    charstring.compile()
+    return charstring.bytecode + tail
+
+
+DAMAGED = {
+    ".notdef": ["endchar"],
+    "overflow": list(range(49)) + ["rlineto", "endchar"],
+    "noend": [0, 0, "rmoveto", 10, 10, "rlineto"],
+    "nosubr": [500, "callsubr", "endchar"],
+    "deep": [-107, "callsubr", "endchar"],
+    "stems": [v for _ in range(5) for v in list(range(1, 41)) + ["hstem"]] + ["endchar"],
+    "operands": [0, 0, "rmoveto", 5, "rlineto", "endchar"],
+    "mask": bytecode([0, 40, 300, 40, "hstemhm"], b"\x13"),  # its mask's byte missing
+    "number": b"\x1c\x00",
+    "operator": bytes([139, 139, 2, 14]),
+    "zero": [1, 0, "div", 0, "rmoveto", "endchar"],
+    "random": ["random", 0, "rmoveto", "endchar"],
+    "good": [0, 0, "rmoveto", 10, 10, "rlineto", "endchar"],
+}
+
+
+def damaged(out):
+    raw_cff_font(os.path.join(out, "damaged.otf"), "Damaged-Test", DAMAGED,
+                 subrs=[[-107, "callsubr", "return"]], cmap={0x67: "good"})
+
+
+def make_cid_keyed(top):
+    """The name-keyed font made CID-keyed: ROS, one font dict, the glyphs named by CID."""
+    top.ROS = ("Adobe", "Identity", 0)
+    top.CIDCount = len(top.charset)
+    fd = FontDict()
+    fd.Private = top.Private
+    top.FDArray = FDArrayIndex()
+    top.FDArray.append(fd)
+    top.FDSelect = FDSelect()
+    top.FDSelect.format = 3
+    top.FDSelect.gidArray = [0] * len(top.charset)
+    del top.Private
+    top.rawDict.pop("Private", None)
+
+
+def cid(out):
+    square = [0, 0, "rmoveto", 0, 100, 100, 0, 0, -100, "rlineto", "endchar"]
+    raw_cff_font(os.path.join(out, "cid.otf"), "Cid-Test", {".notdef": ["endchar"],
+                 "cid00001": square}, cmap={0x41: "cid00001"}, finish=make_cid_keyed)
+
+
 FEATURES_FEA = """
 languagesystem DFLT dflt;
 languagesystem latn dflt;
@@ -348,7 +484,8 @@ def features(out):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for make in (classes, encoded, basic, both, unnamed, notdef, features):
+    for make in (classes, encoded, basic, both, unnamed, notdef, hinted, damaged, cid,
+                 features):
         make(out)
 
 

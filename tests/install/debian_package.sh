@@ -20,7 +20,7 @@ state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
 if [ -n "$state" ] && [ "$state" != not-installed ]; then
   skip "$package is on this machine already ($state); the test leaves it alone"
 fi
-for program in /usr/bin/metrix /usr/bin/trove; do
+for program in /usr/bin/metrix /usr/bin/metrix-family /usr/bin/trove; do
   [ ! -e "$program" ] || skip "$program exists already; the test would replace it"
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-deb.XXXXXX")
@@ -48,8 +48,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/log" 2>&1 ||
 deb=$(ls "$work"/pkg/${package}_*.deb)
 expect_eq "package name" "$(dpkg-deb -f "$deb" Package)" "$package"
 dpkg-deb -c "$deb" >"$work/contents"
-for file in usr/bin/metrix usr/bin/trove usr/share/texmf/forge/texmf.cnf \
-  usr/share/man/man1/metrix.1 usr/share/man/man1/trove.1 usr/include/trove/trove.h; do
+for file in usr/bin/metrix usr/bin/metrix-family usr/bin/trove usr/share/texmf/forge/texmf.cnf \
+  usr/share/man/man1/metrix.1 usr/share/man/man1/metrix-family.1 usr/share/man/man1/trove.1 \
+  usr/include/trove/trove.h; do
   grep -q " \./$file\$" "$work/contents" || fail "the package lacks /$file"
 done
 

@@ -18,6 +18,7 @@ expect_eq "files installed outside $prefix" "$outside" ""
 
 listing=$(cd "$prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort)
 expect_eq "installed files" "$listing" "./bin/metrix
+./bin/metrix-family
 ./bin/trove
 ./include/trove/trove.h
 ./include/trove/url.h
@@ -29,6 +30,7 @@ expect_eq "installed files" "$listing" "./bin/metrix
 ./lib/libtrove.so.0
 ./lib/libtrove.so.0.1.0
 ./lib/pkgconfig/trove.pc
+./share/man/man1/metrix-family.1
 ./share/man/man1/metrix.1
 ./share/man/man1/trove.1
 ./share/texmf/forge/texmf.cnf"

@@ -33,4 +33,11 @@ clean_env "$prefix/bin/metrix" NoSuchFont-Regular 2>"$work/err" >/dev/null || st
 expect_eq "metrix's status for a missing AFM" "$status" 1
 expect_eq "metrix's message for a missing AFM" "$(cat "$work/err")" \
   "metrix: fatal: afm file \`NoSuchFont-Regular.afm' not found."
+# The family command runs the installed metrix beside it and installs into the home tree.
+out=$(clean_env "$prefix/bin/metrix-family" --encodings T1 nimbus NimbusRoman-Regular \
+  NimbusRoman-Bold 2>"$work/err") || fail "metrix-family failed: $(cat "$work/err")"
+expect_eq "metrix-family's first line" "$(printf '%s\n' "$out" | head -1)" \
+  "family nimbus, encodings T1"
+check_tfm "$test_home/texmf/fonts/tfm/metrix/nimbus/nimbus-b-n-t1.tfm"
+[ -f "$test_home/texmf/tex/latex/metrix/nimbus/nimbus.sty" ] || fail "no nimbus.sty installed"
 echo "installed programs work from $work/run"

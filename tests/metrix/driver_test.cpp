@@ -54,6 +54,8 @@ const char *const usage_text =
     "-u                  output only characters from encodings, nothing extra\n"
     "-v FILE[.vpl]       make a VPL file for conversion to VF\n"
     "-V SCFILE[.vpl]     like -v, but synthesize smallcaps as lowercase\n"
+    "--proof OUT.pdf TFMNAME...\n"
+    "                    write a PDF proof of the TeX fonts TFMNAME and exit\n"
     "--info FONT         show a font file's names, scripts and features, and exit.\n"
     "--help              print this message and exit.\n"
     "--version           print version number and exit.\n"

@@ -359,7 +359,9 @@ void expect_conversion_of_afm(const std::string &font, const bytes &data, const 
     ASSERT_EQ(by_afm.status, 0) << by_afm.err;
     EXPECT_EQ(by_font.status, 0);
     EXPECT_EQ(by_font.err, warnings + by_afm.err);
-    EXPECT_EQ(by_font.out, by_afm.out.substr(0, by_afm.out.size() - 1) + " <" + font + "\n");
+    // A CFF font is printed from the Type 1 program made of it, a TrueType font from its file.
+    std::string program = font.ends_with(".otf") ? read.metrics->font_name + ".pfb" : font;
+    EXPECT_EQ(by_font.out, by_afm.out.substr(0, by_afm.out.size() - 1) + " <" + program + "\n");
     EXPECT_EQ(from_font.read("out.tfm"), from_afm.read("out.tfm"));
     EXPECT_EQ(without_title(from_font.read("out.vpl")), without_title(from_afm.read("out.vpl")));
 }
@@ -452,11 +454,11 @@ TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
                                               {"AFMFONTS", fonts.root() + "//"}};
     auto otf = run_in(work, {"classes.otf"}, env);
     EXPECT_EQ(otf.status, 0) << otf.err;
-    EXPECT_EQ(otf.out, "classes Classes-Test <classes.otf\n");
+    EXPECT_EQ(otf.out, "classes Classes-Test <Classes-Test.pfb\n");
     auto ttf = run_in(work, {"basic.ttf"}, env);
     EXPECT_EQ(ttf.status, 0) << ttf.err;
     EXPECT_EQ(ttf.out, "basic Basic-Test <basic.ttf\n");
-    EXPECT_EQ(work.names(), (names{"basic.tfm", "classes.tfm"}));
+    EXPECT_EQ(work.names(), (names{"Classes-Test.pfb", "basic.tfm", "classes.tfm"}));
     // Each format's own path only: a TrueType name is not looked for among OpenType fonts.
     auto missing = run_in(work, {"classes.ttf"}, env);
     EXPECT_EQ(missing.status, 1);
@@ -464,17 +466,19 @@ TEST(FontFileSearch, UsesTheFormatOfTheSuffix) {
                                ": fatal: truetype fonts file `classes.ttf' not found.\n");
 }
 
-// Installed into a tree (-a), a font file is its own font program: it goes beside the TFM file
-// under its format's directory, and the map line names it.
-TEST(FontFileRun, InstalledFontFileIsItsOwnProgram) {
+// Installed into a tree (-a), a CFF font's Type 1 program goes under the tree's Type 1 fonts,
+// the same program that a run without -a writes beside the TFM file, and the map line names it.
+TEST(FontFileRun, InstalledCffFontGoesInAsItsType1Program) {
     temp_tree dir, tree, work;
     dir.write("classes.otf", test_support::read_file(font_path("classes.otf")));
-    auto r = run_in(work, {"classes.otf", "-a"},
-                    {{"TEXMFHOME", tree.root()}, {"OPENTYPEFONTS", dir.root()}});
+    std::map<std::string, std::string> env = {{"TEXMFHOME", tree.root()},
+                                              {"OPENTYPEFONTS", dir.root()}};
+    auto r = run_in(work, {"classes.otf", "-a"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
-    EXPECT_EQ(tree.read("fonts/opentype/metrix/Classes-Test/classes.otf"),
-              test_support::read_file(font_path("classes.otf")));
+    EXPECT_EQ(r.out, "classes Classes-Test <Classes-Test.pfb\n");
+    ASSERT_EQ(run_in(work, {"classes.otf"}, env).status, 0);
+    EXPECT_EQ(tree.read("fonts/type1/metrix/Classes-Test/Classes-Test.pfb"),
+              work.read("Classes-Test.pfb"));
     EXPECT_EQ(tree.read("fonts/map/dvips/metrix/metrix.map"), r.out);
 }
 
@@ -487,7 +491,7 @@ TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {
     EXPECT_EQ(r.err,
               "GPOS table of classes.otf is damaged (data beyond the end of the table); its kerns "
               "are left out\n");
-    EXPECT_EQ(r.out, "classes Classes-Test <classes.otf\n");
+    EXPECT_EQ(r.out, "classes Classes-Test <Classes-Test.pfb\n");
 }
 
 TEST(FontFileRun, UnreadableFileEndsTheRunWithNothingWritten) {

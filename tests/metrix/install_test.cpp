@@ -12,6 +12,8 @@
 namespace {
 
 using metrix_in_test::child_result;
+using test_support::file_names;
+using test_support::files_below;
 using test_support::read_file;
 using test_support::temp_tree;
 using test_support::write_file;
@@ -20,27 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string font = "TestFont-Regular";  // the files' name
 const std::string ps_name = "Example-Roman";  // the AFM's FontName
-
-// Every file below `root`, relative to it, sorted; with contents, to compare two trees.
-std::map<std::string, std::string> files_below(const std::string &root) {
-    std::map<std::string, std::string> found;
-    if (!fs::exists(root))
-        return found;
-    for (const auto &e : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(e.path(), root).generic_string();
-        found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
-    }
-    return found;
-}
-
-names file_names(const std::map<std::string, std::string> &files) {
-    names result;
-    for (const auto &[name, content] : files) {
-        if (content != "<dir>")
-            result.push_back(name);
-    }
-    return result;
-}
 
 // A work directory with an AFM, two encodings and a Type 1 program of the AFM's name, and
 // an empty tree that TEXMFHOME names.
@@ -180,20 +161,29 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     names args = {c.file};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string src = dir.path("src");
-    child_result r = metrix_in_test::run_metrix(
-        dir.path("work"), args,
-        {{"TEXMFHOME", tree()}, {"OPENTYPEFONTS", src}, {"TTFONTS", src}, {"TEXPSHEADERS", src}});
+    child_result r = metrix_in_test::run_metrix(dir.path("work"), args,
+                                                {{"TEXMFHOME", tree()},
+                                                 {"OPENTYPEFONTS", src},
+                                                 {"TTFONTS", src},
+                                                 {"TEXPSHEADERS", src},
+                                                 {"T1FONTS", tree() + "/fonts/type1//"}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
     EXPECT_EQ(r.err, report(c.files) + checks_say(false) + c.checks_find);
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
-    std::string copied = c.files.back();
-    EXPECT_EQ(read_file(tree() + "/" + copied), read_file(src + "/" + c.file));
+    // A TrueType font goes in as it is; a CFF font as the Type 1 program made of it.
+    std::string program = read_file(tree() + "/" + c.files.back());
+    if (c.files.back().ends_with(".pfb")) {
+        EXPECT_EQ(program.substr(0, 2), "\x80\x01");
+        EXPECT_EQ(program.substr(6, 33), "%!PS-AdobeFont-1.0: Classes-Test ");
+    } else {
+        EXPECT_EQ(program, read_file(src + "/" + c.file));
+    }
 }
 
 const std::string otf_tfm = "fonts/tfm/metrix/Classes-Test/";
-const std::string otf_dir = "fonts/opentype/metrix/Classes-Test/classes.otf";
+const std::string otf_dir = "fonts/type1/metrix/Classes-Test/Classes-Test.pfb";
 const std::string ttf_tfm = "fonts/tfm/metrix/Basic-Test/";
 const std::string ttf_dir = "fonts/truetype/metrix/Basic-Test/basic.ttf";
 
@@ -204,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "classes.otf",
                        {"-a"},
                        {otf_tfm + "classes.tfm", otf_dir},
-                       "classes Classes-Test <classes.otf\n"},
+                       "classes Classes-Test <Classes-Test.pfb\n"},
         font_file_case{"opentype_virtual_font",
                        "classes.otf",
                        {"-V", "csc", "-F", "-a"},
                        {otf_tfm + "classes.tfm", "fonts/vf/metrix/Classes-Test/csc.vf",
                         otf_tfm + "csc.tfm", otf_dir},
-                       "classes Classes-Test <classes.otf\n"},
+                       "classes Classes-Test <Classes-Test.pfb\n"},
         font_file_case{"truetype",
                        "basic.ttf",
                        {"-a", "raw"},

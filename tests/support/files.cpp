@@ -125,6 +125,26 @@ std::vector<std::string> names_in(const std::string &dir) {
     return found;
 }
 
+std::map<std::string, std::string> files_below(const std::string &root) {
+    std::map<std::string, std::string> found;
+    if (!fs::exists(root))
+        return found;
+    for (const auto &e : fs::recursive_directory_iterator(root)) {
+        std::string relative = fs::relative(e.path(), root).generic_string();
+        found[relative] = e.is_directory() ? "<dir>" : read_file(e.path().string());
+    }
+    return found;
+}
+
+std::vector<std::string> file_names(const std::map<std::string, std::string> &files) {
+    std::vector<std::string> result;
+    for (const auto &[name, content] : files) {
+        if (content != "<dir>")
+            result.push_back(name);
+    }
+    return result;
+}
+
 std::string read_file(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     std::ostringstream text;

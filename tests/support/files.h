@@ -2,6 +2,7 @@
 // whole-file reading and writing.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ class temp_tree {
 
 /// The names directly in a directory, sorted; none when it cannot be listed.
 std::vector<std::string> names_in(const std::string &dir);
+/// Every file and directory below `root`, by its path relative to it ('/' between the parts),
+/// with the file's contents or "<dir>": what a tree holds, to compare two states of it.
+std::map<std::string, std::string> files_below(const std::string &root);
+/// The files of such a listing, without the directories, in order.
+std::vector<std::string> file_names(const std::map<std::string, std::string> &files);
+
 /// The whole file; empty when it cannot be read.
 std::string read_file(const std::string &name);
 /// Writes (truncating) the whole file and gives it mode.

@@ -202,18 +202,41 @@ TEST(machine_missing, a_missing_character_splits_the_word_without_a_right_bounda
     EXPECT_EQ(r.missing, std::vector<int>{'z'});
 }
 
-TEST(machine_circle, a_ligature_circle_is_stopped_with_the_pair) {
+TEST(machine_circle, a_font_with_a_ligature_circle_is_set_without_its_ligatures) {
     // a b gives a again (LIG/ keeps b): TeX would go round for ever.
-    tfm_file tfm = font_of({label('a'), lig(1, 'b', 'a'), stop()}, -1);
-    set_word_result r = ligkern_machine(tfm).set_word(codes_of("abc"));
-    EXPECT_EQ(r.error, "infinite ligature loop at O 141 and O 142");
+    tfm_file tfm = font_of({label('a'), lig(1, 'b', 'a'), krn('c', 5), stop()}, -1);
+    ligkern_machine m(tfm);
+    const char *refusal =
+        "the ligatures of O 141 followed by O 142 come back to that pair without end, and TeX "
+        "would loop on them";
+    EXPECT_EQ(m.refusal(), refusal);
+    set_word_result r = m.set_word(codes_of("abac"));
+    EXPECT_EQ(r.error, refusal);
+    EXPECT_EQ(shown(r.items), "abac");
 }
 
-TEST(machine_circle, a_circle_of_two_ligatures) {
-    tfm_file tfm =
+TEST(machine_circle, a_circle_through_two_ligatures_and_the_left_boundary) {
+    tfm_file two =
         font_of({label('a'), lig(1, 'b', 'c'), stop(), label('c'), lig(1, 'b', 'a'), stop()}, -1);
-    set_word_result r = ligkern_machine(tfm).set_word(codes_of("ab"));
-    EXPECT_NE(r.error, "");
+    EXPECT_NE(ligkern_machine(two).refusal(), "");
+    tfm_file boundary = font_of({boundary_label(), lig(2, 'a', 'a'), stop()}, -1);
+    EXPECT_EQ(ligkern_machine(boundary).refusal(),
+              "the ligatures of the left boundary followed by O 141 come back to that pair "
+              "without end, and TeX would loop on them");
+}
+
+TEST(machine_ligtable, the_programs_of_a_tfm_file_come_back_as_written) {
+    std::vector<item> items = {boundary_label(), krn('a', 8),       stop(), label('a'),
+                               lig(3, 'b', 'l'), krn('c', -5),      stop(), label('f'),
+                               lig(0, 'i', 'g'), lig(11, 'f', 'h'), stop()};
+    std::vector<item> back = ligtable_of(font_of(items, bchar));
+    ASSERT_EQ(back.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(back[i].kind, items[i].kind) << i;
+        EXPECT_EQ(back[i].code, items[i].code) << i;
+        EXPECT_EQ(back[i].op, items[i].op) << i;
+        EXPECT_EQ(back[i].target, items[i].target) << i;
+    }
 }
 
 }  // namespace

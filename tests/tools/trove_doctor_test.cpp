@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 // A TFM file of no characters: the file length, the counts, a two-word header and the zero
 // entries that every dimension table begins with.
-std::string tiny_tfm() {
+std::string tiny_tfm(uint32_t checksum = 0) {
     const std::vector<uint32_t> words = {
-        12u << 16 | 2, 1u << 16, 1u << 16 | 1, 1u << 16 | 1, 0, 0, 0, 10u << 20, 0, 0, 0, 0};
+        12u << 16 | 2, 1u << 16, 1u << 16 | 1, 1u << 16 | 1, 0, 0, checksum, 10u << 20, 0, 0, 0, 0};
     std::string bytes;
     for (uint32_t w : words) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -31,14 +31,17 @@ std::string tiny_tfm() {
     return bytes;
 }
 
-// A VF file that names the fonts `names` and has no characters.
-std::string tiny_vf(const std::vector<std::string> &names) {
+// A VF file that names the fonts `names`, expecting their TFM files' checksum to be
+// `checksum`, and has no characters.
+std::string tiny_vf(const std::vector<std::string> &names, uint32_t checksum = 0) {
+    const std::string sum = {static_cast<char>(checksum >> 24), static_cast<char>(checksum >> 16),
+                             static_cast<char>(checksum >> 8), static_cast<char>(checksum)};
     const std::string design_size = {0, '\xA0', 0, 0};
     std::string bytes = {'\xF7', '\xCA', 0, 0, 0, 0, 0};  // pre, id, no comment, checksum 0
     bytes += design_size;
     for (size_t i = 0; i < names.size(); ++i) {
-        bytes += {'\xF3', static_cast<char>(i), 0, 0, 0, 0};  // fnt_def1 k, checksum 0
-        bytes += design_size + design_size;                   // at size, design size
+        bytes += {'\xF3', static_cast<char>(i)};   // fnt_def1 k
+        bytes += sum + design_size + design_size;  // checksum, at size, design size
         bytes += {0, static_cast<char>(names[i].size())};
         bytes += names[i];
     }
@@ -77,7 +80,8 @@ class Doctor : public ::testing::Test {
                                         "VFFONTS = $TEXMF/fonts/vf//\n"
                                         "TEXFONTMAPS = $TEXMF/fonts/map//\n"
                                         "TEXPSHEADERS = $TEXMF/fonts/enc//\n"
-                                        "TTFONTS = $TEXMF/fonts/truetype//\n");
+                                        "TTFONTS = $TEXMF/fonts/truetype//\n"
+                                        "T1FONTS = $TEXMF/fonts/type1//\n");
         write("fonts/tfm/test/good.tfm", tiny_tfm());
         write("fonts/map/test/test.map", "% the fonts of the tests\n" + map_line + "\n");
         write("fonts/enc/test/good.enc", "/GoodEncoding [ /.notdef /A /V /x /o ] def\n");
@@ -114,6 +118,9 @@ class Doctor : public ::testing::Test {
     test_support::temp_tree dir_{"trove-doctor"};
 };
 
+// The Type 1 fonts of fonts-urw-base35.
+const std::string type1_fonts = std::string(TROVE_TEST_ROOT) + "/usr/share/fonts/type1/urw-base35/";
+
 // What the checks of the font program say in a build that reads no font programs.
 const std::string not_read =
     "skipped: the glyphs and the licence of basic.ttf are not checked: this build reads no "
@@ -132,6 +139,7 @@ TEST_F(Doctor, FindsAllWellInAGoodInstall) {
                              "ok: the map line of good is in @/fonts/map/test/test.map: " +
                              map_line +
                              "\n"
+                             "ok: test.map is @/fonts/map/test/test.map, listed in @/ls-R\n"
                              "ok: the engines read @/fonts/map/test/test.map: "
                              "@/web2c/updmap.cfg has \"Map test.map\"\n"
                              "ok: good.enc is @/fonts/enc/test/good.enc, listed in @/ls-R\n"
@@ -199,6 +207,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"basic.ttf lacks 1 glyph that good.enc names (Euro), which print as "
                      "nothing: convert the font with an encoding that it covers"},
                     true},
+        broken_case{"type1_program_lacking_a_glyph",
+                    [](const Doctor &d) {
+                        const std::string font = "NimbusRoman-Regular.t1";
+                        d.write("fonts/type1/test/" + font,
+                                test_support::read_file(type1_fonts + font));
+                        d.write("fonts/map/test/test.map",
+                                "good NimbusRoman-Regular <good.enc <" + font + "\n");
+                        d.write("fonts/enc/test/good.enc",
+                                "/GoodEncoding [ /A /Euro /zzz /germandbls ] def\n");
+                        d.make_database();
+                    },
+                    {"NimbusRoman-Regular.t1 lacks 1 glyph that good.enc names (zzz), which "
+                     "print as nothing: convert the font with an encoding that it covers"},
+                    true},
         broken_case{"encoding_not_found",
                     [](const Doctor &d) { d.remove("fonts/enc/test/good.enc"); },
                     {"good.enc is not found along the PostScript header path: put it into a "
@@ -245,6 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"the engines read @/fonts/map/a/test.map as test.map, never "
                      "@/fonts/map/test/test.map: rename one of them"}},
+        broken_case{"map_file_missing_from_ls_r",
+                    [](const Doctor &d) {
+                        d.write("fonts/map/new/test.map", map_line + "\n");
+                        d.remove("fonts/map/test/test.map");
+                    },
+                    {"test.map is @/fonts/map/new/test.map, but @/ls-R does not list it, so "
+                     "programs do not find it: run `trove mkdb @'"}},
         broken_case{"licence_forbidding_embedding",
                     [](const Doctor &d) {
                         d.write("fonts/truetype/test/basic.ttf",
@@ -268,6 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "it: add its map line to a map file of `trove path map'"},
                     false,
                     {"virt"}},
+        broken_case{"virtual_font_made_for_another_tfm",
+                    [](const Doctor &d) {
+                        d.write("fonts/tfm/test/good.tfm", tiny_tfm(0x22222222));
+                        d.write("fonts/tfm/test/virt.tfm", tiny_tfm());
+                        d.write("fonts/vf/test/virt.vf", tiny_vf({"good"}, 0x11111111));
+                        d.make_database();
+                    },
+                    {"virt.vf was made for a good.tfm of checksum 0x11111111, but good.tfm has "
+                     "0x22222222, so drivers warn of a checksum mismatch: make the virtual font "
+                     "again from the TFM files installed"},
+                    false,
+                    {"virt"}},
         broken_case{
             "damaged_virtual_font",
             [](const Doctor &d) {
@@ -283,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Doctor, FollowsAVirtualFontToEachFontItNames) {
     write("fonts/tfm/test/virt.tfm", tiny_tfm());
-    write("fonts/vf/test/virt.vf", tiny_vf({"good"}));
+    write("fonts/vf/test/virt.vf", tiny_vf({"good", "good"}));
     write("fonts/vf/test/loop.vf", tiny_vf({"loop", "good"}));
     write("fonts/tfm/test/loop.tfm", tiny_tfm());
     make_database();
@@ -294,7 +335,8 @@ TEST_F(Doctor, FollowsAVirtualFontToEachFontItNames) {
                       "ok: virt.vf is @/fonts/vf/test/virt.vf, listed in @/ls-R\n"
                       "ok: virt.vf names the fonts good\n"
                       "ok: good.tfm is @/fonts/tfm/test/good.tfm, listed in @/ls-R\n"));
-    // A font that names itself is checked once; the fonts checked before are not again.
+    // A font named twice (at two sizes) and a font that names itself are checked once, and
+    // the fonts checked before are not again.
     EXPECT_NE(out.find(in_tree("ok: loop.vf is @/fonts/vf/test/loop.vf, listed in @/ls-R\n"
                                "ok: loop.vf names the fonts loop, good\n")),
               std::string::npos);

@@ -1,0 +1,31 @@
+// Type 1 font programs (PFB files) of CFF fonts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fontfile/cff.h"
+
+namespace metrix {
+
+/// A Type 1 font program, or why none can be made.
+struct type1_font_result {
+    std::string pfb;                    ///< the PFB file's bytes; empty after an error
+    std::string error;                  ///< fatal, beginning with "!"
+    std::vector<std::string> warnings;  ///< glyphs drawn empty because their charstring is damaged
+};
+
+/// The Type 1 font of `font`: one charstring a glyph under its name, each advancing by its
+/// entry of `advances` (in units of `units_per_em`); outlines, stems and the Private DICT's
+/// values scaled to 1000 units per em and rounded, exact where the font has 1000 already.
+/// `shown` names the font file in messages.
+type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
+                                   unsigned units_per_em, std::string_view shown);
+
+/// Whether `name` can stand after a "/" in PostScript: printable ASCII without delimiters.
+bool is_postscript_name(std::string_view name);
+
+}  // namespace metrix
