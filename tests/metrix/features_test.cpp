@@ -113,7 +113,7 @@ TEST_P(FeatureRun, DrawsEachCodeWithItsSubstituteAndReEncodesTheFont) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(r.err, c.err);
-    names files{"features.otf", "out.tfm", "out.vpl"};
+    names files{"Features-Test.pfb", "features.otf", "out.tfm", "out.vpl"};
     if (c.encoding_file) {
         files.push_back(c.encoding_file);
         std::sort(files.begin(), files.end());
@@ -130,10 +130,10 @@ TEST_P(FeatureRun, DrawsEachCodeWithItsSubstituteAndReEncodesTheFont) {
     EXPECT_EQ(ligtable(fonts.dir.read("out.vpl")), c.ligtable);
 }
 
-const char *const plain_line = "out Features-Test <features.otf\n";
+const char *const plain_line = "out Features-Test <Features-Test.pfb\n";
 const char *const smcp_line =
     "out Features-Test \" Features-Test-smcp ReEncodeFont \" <Features-Test-smcp.enc "
-    "<features.otf\n";
+    "<Features-Test.pfb\n";
 // The font's own kerns and ligatures: V V gives AE (at TeX text's octal 35), f i gives fi (at
 // octal 256), as the built-in LIGKERN lines give it too.
 const char *const own_ligtable =
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
             "lookups in their order",
             {"-f", "ss02", "-f", "smcp"},
             "out Features-Test \" Features-Test-smcp-ss02 ReEncodeFont \" "
-            "<Features-Test-smcp-ss02.enc <features.otf\n",
+            "<Features-Test-smcp-ss02.enc <Features-Test.pfb\n",
             "",
             "Features-Test-smcp-ss02.enc",
             {{97, "a.sc"}, {98, "c"}, {99, "c.sc"}, {102, "f.sc"}, {105, "i.sc"}, {174, "fi.sc"}},
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         feature_run{"single substitution of format 2",
                     {"-f", "onum"},
                     "out Features-Test \" Features-Test-onum ReEncodeFont \" "
-                    "<Features-Test-onum.enc <features.otf\n",
+                    "<Features-Test-onum.enc <Features-Test.pfb\n",
                     "",
                     "Features-Test-onum.enc",
                     {{48, "zero.osf"}, {49, "one.osf"}},
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         feature_run{"first alternate",
                     {"-f", "salt"},
                     "out Features-Test \" Features-Test-salt ReEncodeFont \" "
-                    "<Features-Test-salt.enc <features.otf\n",
+                    "<Features-Test-salt.enc <Features-Test.pfb\n",
                     "",
                     "Features-Test-salt.enc",
                     {{97, "a.alt"}},
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         feature_run{"inside an extension lookup",
                     {"-f", "ss01"},
                     "out Features-Test \" Features-Test-ss01 ReEncodeFont \" "
-                    "<Features-Test-ss01.enc <features.otf\n",
+                    "<Features-Test-ss01.enc <Features-Test.pfb\n",
                     "",
                     "Features-Test-ss01.enc",
                     {{98, "b.alt"}},
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         feature_run{"features of another script",
                     {"-l", "cyrl", "-f", "smcp"},
                     "out Features-Test \" Features-Test-smcp-cyrl ReEncodeFont \" "
-                    "<Features-Test-smcp-cyrl.enc <features.otf\n",
+                    "<Features-Test-smcp-cyrl.enc <Features-Test.pfb\n",
                     "font file features.otf has no language system cyrl in its GPOS table; the "
                     "script DFLT is used instead, as a shaper does\n",
                     "Features-Test-smcp-cyrl.enc",
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         feature_run{"features of a language",
                     {"-f", "smcp", "-l", "latn.DEU"},
                     "out Features-Test \" Features-Test-smcp-latn.DEU ReEncodeFont \" "
-                    "<Features-Test-smcp-latn.DEU.enc <features.otf\n",
+                    "<Features-Test-smcp-latn.DEU.enc <Features-Test.pfb\n",
                     "font file features.otf has no language system latn.DEU in its GPOS table; "
                     "the default language of latn is used instead, as a shaper does\n",
                     "Features-Test-smcp-latn.DEU.enc",
@@ -387,7 +387,7 @@ TEST(FeatureRun, ChangesTheVectorOfP) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "out Features-Test \" .2 SlantFont Features-Test-smcp-Mine ReEncodeFont \" "
-              "<Features-Test-smcp-Mine.enc <features.otf\n");
+              "<Features-Test-smcp-Mine.enc <Features-Test.pfb\n");
     auto [vector, glyphs] = read_vector(fonts.dir.read("Features-Test-smcp-Mine.enc"));
     EXPECT_EQ(vector, "Features-Test-smcp-Mine");
     names expected(256, ".notdef");
@@ -408,7 +408,7 @@ TEST(FeatureRun, InstalledEncodingGoesIntoTheTree) {
     ASSERT_EQ(r.status, 0) << r.err;
     const char *line =
         "fsc Features-Test \" Features-Test-smcp ReEncodeFont \" <Features-Test-smcp.enc "
-        "<features.otf\n";
+        "<Features-Test.pfb\n";
     EXPECT_EQ(r.out, line);
     auto [vector, glyphs] = read_vector(tree.read("fonts/enc/dvips/metrix/Features-Test-smcp.enc"));
     EXPECT_EQ(glyphs, vector_with(small_caps));
@@ -443,8 +443,8 @@ TEST(FeatureRun, DamagedGsubTableIsLeftOutWithItsFeatures) {
     EXPECT_EQ(r.err,
               "GSUB table of features.otf is damaged (data beyond the end of the table); its "
               "ligatures and the features of -f are left out\n");
-    EXPECT_EQ(r.out, "out Features-Test <features.otf\n");
-    EXPECT_EQ(dir.names(), (names{"features.otf", "out.tfm"}));
+    EXPECT_EQ(r.out, "out Features-Test <Features-Test.pfb\n");
+    EXPECT_EQ(dir.names(), (names{"Features-Test.pfb", "features.otf", "out.tfm"}));
 }
 
 #endif  // METRIX_READS_FONT_FILES

@@ -156,7 +156,7 @@ class Fonts:
         if name in self.faces:
             return self.faces[name], self.glyphs[name]
         ps_name, encs, programs = self.maps[name]
-        program = find_program(programs[0] if programs else ps_name + ".pfb")
+        program = find_program(programs[0] if programs else ps_name + ".pfb", self.work)
         face = ft2font.FT2Font(program)
         if encs:
             names = read_encoding(os.path.join(self.work, encs[0]))
@@ -182,8 +182,10 @@ class Fonts:
                        size * scale, out)
 
 
-def find_program(name):
-    for root in ("/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
+def find_program(name, work):
+    """The font program `name`: one that metrix wrote into `work` (a Type 1 program of a CFF
+    font), else a system font's."""
+    for root in (work, "/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
                  "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/linux-libertine"):
         if os.path.exists(os.path.join(root, name)):
             return os.path.join(root, name)
