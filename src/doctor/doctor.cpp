@@ -30,6 +30,16 @@ std::string hex_word(uint32_t value) {
     return text;
 }
 
+// A code has a character where its width index is not 0.
+tfm_facts facts_of(const metrix::tfm_file &tfm) {
+    tfm_facts facts{tfm.checksum(), std::vector<bool>(256, false)};
+    for (size_t i = 0; i < tfm.chars.size(); ++i) {
+        if (tfm.chars[i].width_index != 0)
+            (*facts.characters)[static_cast<size_t>(tfm.counts.bc) + i] = true;
+    }
+    return facts;
+}
+
 }  // namespace
 
 std::optional<std::string> checkup::located(const std::string &name, int format) {
@@ -39,12 +49,12 @@ std::optional<std::string> checkup::located(const std::string &name, int format)
 }
 
 void checkup::font(const std::string &tfm_name, int depth) {
-    if (!checksums_.emplace(tfm_name, 0).second)
+    if (!tfms_.emplace(tfm_name, tfm_facts{}).second)
         return;
     if (std::optional<std::string> tfm = located(tfm_name + ".tfm", TRV_FMT_TFM)) {
         std::string error;
         if (std::optional<metrix::tfm_file> read = metrix::read_tfm_path(*tfm, error)) {
-            checksums_[tfm_name] = read->checksum();
+            tfms_[tfm_name] = facts_of(*read);
         } else {
             add(outcome::problem, tfm_name + ".tfm (" + *tfm + ") is no valid TFM file (" + error +
                                       "): install the font again");
@@ -92,7 +102,7 @@ void checkup::virtual_font(const std::string &tfm_name, const std::string &file,
 // A checksum of 0 stands for none, on either side.
 void checkup::checksum_agrees(const std::string &vf, uint32_t expected,
                               const std::string &tfm_name) {
-    const uint32_t actual = checksums_[tfm_name];
+    const uint32_t actual = tfms_[tfm_name].checksum;
     if (expected == 0 || actual == 0 || expected == actual)
         return;
     add(outcome::problem, vf + " was made for a " + tfm_name + ".tfm of checksum " +

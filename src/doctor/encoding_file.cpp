@@ -48,6 +48,7 @@ encoding_glyphs read_encoding_glyphs(std::string_view text) {
             return result;
         }
         std::string name(token.substr(1));
+        result.slots.push_back(name);
         if (name != ".notdef" &&
             std::find(result.names.begin(), result.names.end(), name) == result.names.end()) {
             result.names.push_back(std::move(name));

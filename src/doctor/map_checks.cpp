@@ -135,8 +135,8 @@ void checkup::line_files(const std::string &tfm_name, const map_line &line) {
     std::optional<std::string> program_file = located(program, program_format(program));
     if (!program_file)
         return;
-    glyphs_and_licence(line.encodings.empty() ? "" : line.encodings.front(),
-                       encoding_file.value_or(""), program, *program_file);
+    glyphs_and_licence({tfm_name, line.encodings.empty() ? "" : line.encodings.front(),
+                        encoding_file.value_or(""), program, *program_file});
 }
 
 }  // namespace doctor

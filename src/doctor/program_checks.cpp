@@ -1,4 +1,5 @@
 // The checks of a font program: the glyphs its encoding names, and its licence.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -35,8 +36,8 @@ const metrix::font_program_facts &checkup::program_facts(const std::string &prog
     return programs_.emplace(program_file, metrix::read_font_program(data, program)).first->second;
 }
 
-void checkup::glyphs_and_licence(const std::string &encoding, const std::string &encoding_file,
-                                 const std::string &program, const std::string &program_file) {
+void checkup::glyphs_and_licence(const program_use &use) {
+    const std::string &program = use.program, &program_file = use.program_file;
     const metrix::font_program_facts &facts = program_facts(program, program_file);
     if (!facts.readable) {
         add(outcome::skipped,
@@ -48,35 +49,54 @@ void checkup::glyphs_and_licence(const std::string &encoding, const std::string 
                                   facts.error + "): install it again");
         return;
     }
-    if (!encoding_file.empty())
-        glyphs_of_encoding(encoding, encoding_file, program, facts.glyph_names);
+    if (!use.encoding_file.empty())
+        glyphs_of_encoding(use, facts.glyph_names);
     licence(program, facts.fs_type);
 }
 
-void checkup::glyphs_of_encoding(const std::string &encoding, const std::string &encoding_file,
-                                 const std::string &program,
-                                 const std::vector<std::string> &glyphs) {
-    encoding_glyphs names = read_encoding_glyphs(read_text_file(encoding_file).value_or(""));
+// The glyphs that reach the output: those at the codes where the TFM has a character (a
+// conversion leaves out the characters whose glyphs the font lacks), or every one the
+// encoding names where the TFM could not be read.
+std::vector<std::string> checkup::glyphs_used(const std::string &tfm_name,
+                                              const encoding_glyphs &encoding) {
+    const std::optional<std::vector<bool>> &characters = tfms_[tfm_name].characters;
+    if (!characters)
+        return encoding.names;
+    std::vector<std::string> used;
+    for (size_t code = 0; code < encoding.slots.size() && code < characters->size(); ++code) {
+        const std::string &name = encoding.slots[code];
+        if ((*characters)[code] && name != ".notdef" &&
+            std::find(used.begin(), used.end(), name) == used.end()) {
+            used.push_back(name);
+        }
+    }
+    return used;
+}
+
+void checkup::glyphs_of_encoding(const program_use &use, const std::vector<std::string> &glyphs) {
+    encoding_glyphs names = read_encoding_glyphs(read_text_file(use.encoding_file).value_or(""));
     if (!names.error.empty()) {
         add(outcome::problem,
-            encoding + " (" + encoding_file + ") is no encoding file: " + names.error);
+            use.encoding + " (" + use.encoding_file + ") is no encoding file: " + names.error);
         return;
     }
     const std::set<std::string> present(glyphs.begin(), glyphs.end());
     std::vector<std::string> missing;
-    for (const std::string &name : names.names) {
+    for (const std::string &name : glyphs_used(use.tfm_name, names)) {
         if (!present.contains(name))
             missing.push_back(name);
     }
     if (missing.empty()) {
-        add(outcome::ok, program + " has every glyph that " + encoding + " names");
+        add(outcome::ok, use.program + " has every glyph that " + use.encoding + " names for " +
+                             use.tfm_name + ".tfm");
         return;
     }
-    add(outcome::problem, program + " lacks " + std::to_string(missing.size()) +
-                              (missing.size() == 1 ? " glyph" : " glyphs") + " that " + encoding +
-                              " names (" + joined(missing) +
-                              "), which print as nothing: convert the font with an encoding "
-                              "that it covers");
+    add(outcome::problem, use.program + " lacks " + std::to_string(missing.size()) +
+                              (missing.size() == 1 ? " glyph" : " glyphs") + " that " +
+                              use.encoding + " names for characters of " + use.tfm_name + ".tfm (" +
+                              joined(missing) +
+                              "), which print as nothing: convert the font again from this "
+                              "font program, or install the program it was converted from");
 }
 
 void checkup::licence(const std::string &program, uint16_t fs_type) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -86,16 +87,60 @@ void read_char_line() {
     read_ligatures(c);
 }
 
-// "KPX" left right amount
+// The scan position next_token leaves after a token that ends at `end`.
+int scan_after(const char *end) {
+    const char *p = end;
+    if (*p != '\0')
+        ++p;
+    while (*p != '\0' && is_separator(*p))
+        ++p;
+    return static_cast<int>(p - line_buffer.data());
+}
+
+// A token of at most nine digits after an optional minus, the amount of almost every pair.
+bool small_integer(std::string_view token, int &value) {
+    const size_t sign = !token.empty() && token[0] == '-' ? 1 : 0;
+    if (token.size() <= sign || token.size() > sign + 9)
+        return false;
+    int n = 0;
+    for (size_t i = sign; i < token.size(); ++i) {
+        if (!is_ascii_digit(token[i]))
+            return false;
+        n = n * 10 + (token[i] - '0');
+    }
+    value = sign != 0 ? -n : n;
+    return true;
+}
+
+// "KPX" left right amount: most lines of a large file. The three tokens are found in one
+// pass without cutting them; a line of another shape (a token missing, an amount that is no
+// small integer) goes the general way from where the pass stood, with the same messages.
 void read_kern_line() {
-    adobe_char *left = lookup_char(next_token());
+    const char *start = line_buffer.data() + scan_pos;
+    const char *end = token_end(start);
+    adobe_char *left = lookup_char(std::string_view(start, static_cast<size_t>(end - start)));
+    scan_pos = scan_after(end);
     if (left == nullptr) {
         conv_error("kern char not found");
         return;
     }
-    std::string_view successor = next_token();
-    int amount = transform(integer_token(), 0);
-    left->kerns.push_front(kern_entry{successor, amount});
+    start = line_buffer.data() + scan_pos;
+    end = token_end(start);
+    const std::string_view successor(start, static_cast<size_t>(end - start));
+    const int amount_at = scan_after(end);
+    start = line_buffer.data() + amount_at;
+    end = token_end(start);
+    int amount = 0;
+    if (successor.empty() ||
+        !small_integer(std::string_view(start, static_cast<size_t>(end - start)), amount)) {
+        // The name is read again the general way: it is cut in place there.
+        scan_pos = static_cast<int>(successor.data() - line_buffer.data());
+        std::string_view name = next_token();
+        left->kerns.push_front(kern_entry{name, transform(integer_token(), 0)});
+        return;
+    }
+    scan_pos = scan_after(end);
+    left->kerns.push_front(kern_entry{successor, transform(amount, 0)});
 }
 
 // "CC" name count ";" then count groups "PCC" part dx dy ";"
@@ -139,6 +184,15 @@ bool is_word(std::string_view token, const char (&word)[N]) {
     return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
 }
 
+/// The count a Start line announces, only as a guide to the storage: a count that is missing
+/// or no number reserves nothing and is no error.
+size_t announced_count() {
+    std::string_view token = next_token();
+    size_t count = 0;
+    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), count);
+    return error == std::errc() && end == token.data() + token.size() ? count : 0;
+}
+
 void read_afm_line() {
     std::string_view keyword = next_token();
     // The keywords are distinct, so testing the most frequent first changes nothing else.
@@ -158,6 +212,10 @@ void read_afm_line() {
         read_composite_line();
     } else if (is_word(keyword, "EncodingScheme")) {
         coding_scheme = std::string(next_token());
+    } else if (is_word(keyword, "StartCharMetrics")) {
+        reserve_chars(announced_count());
+    } else if (is_word(keyword, "StartKernPairs")) {
+        reserve_kern_pairs(announced_count());
     }
 }
 

@@ -192,7 +192,9 @@ namespace {
 // The first separator at or after p (the terminating zero is one too), eight bytes at a time:
 // a byte is a separator when its high bit is set or subtracting 0x21 from it borrows. A borrow
 // can only run past a separator, so the lowest flagged byte is the first separator.
-char *token_end(char *p) {
+}  // namespace
+
+const char *token_end(const char *p) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t ones = 0x0101010101010101u;
         for (;; p += 8) {
@@ -208,13 +210,11 @@ char *token_end(char *p) {
     return p;
 }
 
-}  // namespace
-
 std::string_view next_token() {
     if (scan_pos == no_scan)
         return {};
     char *start = line_buffer.data() + scan_pos;
-    char *p = token_end(start);
+    char *p = start + (token_end(start) - start);
     std::string_view token(start, static_cast<size_t>(p - start));
     if (*p != '\0')
         *p++ = '\0';

@@ -51,6 +51,9 @@ void set_line(std::string_view text);
 inline bool is_separator(char c) {
     return static_cast<signed char>(c) <= 32;
 }
+/// The first separator at or after p in line_buffer (the terminating zero is one), found
+/// eight bytes at a time.
+const char *token_end(const char *p);
 /// The token at scan_pos, cut in place; valid until the next line is read.
 std::string_view next_token();
 /// Reads a token and fails with "<text> expected: ! syntax error" unless it equals `text`.

@@ -254,8 +254,21 @@ class name_index {
                 return i;
         }
     }
-    void grow() {
-        std::vector<slot, lasting_allocator<slot>> old(std::max<size_t>(64, 2 * slots_.size()));
+
+  public:
+    /// Room for `count` names without a growth on the way.
+    void reserve(size_t count) {
+        size_t size = std::max<size_t>(64, slots_.size());
+        while (3 * size < 4 * count && size < (size_t{1} << 30))
+            size *= 2;
+        if (size > slots_.size())
+            grow(size);
+    }
+
+  private:
+    void grow(size_t size = 0) {
+        std::vector<slot, lasting_allocator<slot>> old(
+            size != 0 ? size : std::max<size_t>(64, 2 * slots_.size()));
         old.swap(slots_);
         for (const slot &s : old) {
             if (s.character != nullptr)
@@ -273,9 +286,18 @@ never_destroyed<name_index> char_index;
 
 using char_records = std::deque<adobe_char, lasting_allocator<adobe_char>>;
 
+// The block of reserve_kern_pairs: [next, end) is still free.
+struct kern_block {
+    kern_entry *next = nullptr;
+    kern_entry *end = nullptr;
+};
+
+kern_block kern_pairs;
+
 // Takes the records and the index apart and gives their lasting memory, and that of every
 // glyph name, back for the next conversion of the process.
 void renew_lasting_memory() {
+    kern_pairs = kern_block{};
     char_index.value.~name_index();
     char_store.drop();
     lasting_memory.rewind();
@@ -292,7 +314,68 @@ void lasting_release(void *block, size_t bytes) {
     lasting_memory.release(block, bytes);
 }
 
-glyph_name::glyph_name(std::string_view text) : text_(store_name(text)) {}
+namespace {
+
+kern_entry *new_kerns(size_t count) {
+    if (static_cast<size_t>(kern_pairs.end - kern_pairs.next) >= count) {
+        kern_entry *at = kern_pairs.next;
+        kern_pairs.next += count;
+        return at;
+    }
+    return static_cast<kern_entry *>(
+        lasting_allocate(count * sizeof(kern_entry), alignof(kern_entry)));
+}
+
+}  // namespace
+
+void reserve_chars(size_t count) {
+    // A count no file could hold is no guide.
+    if (count <= (size_t{1} << 24))
+        char_index.value.reserve(count);
+}
+
+void reserve_kern_pairs(size_t count) {
+    if (count == 0 || count > (size_t{1} << 26))
+        return;  // a count no file could hold is no guide
+    kern_entry *block = static_cast<kern_entry *>(
+        lasting_allocate(count * sizeof(kern_entry), alignof(kern_entry)));
+    kern_pairs = kern_block{block, block + count};
+}
+
+void kern_list::grow() {
+    // The list ends where the block's free part begins: it takes the next pairs in place, a
+    // few at a time.
+    if (data_ != nullptr && data_ + capacity_ == kern_pairs.next &&
+        kern_pairs.next != kern_pairs.end) {
+        const auto more =
+            static_cast<uint32_t>(std::min<ptrdiff_t>(4, kern_pairs.end - kern_pairs.next));
+        kern_pairs.next += more;
+        capacity_ += more;
+        return;
+    }
+    // Anywhere else, room for twice as many (eight at first: a character with kerns usually
+    // has several), the pairs copied over.
+    const uint32_t capacity =
+        capacity_ == 0 ? (kern_pairs.next != kern_pairs.end ? 1 : 8) : 2 * capacity_;
+    kern_entry *data = new_kerns(capacity);
+    std::copy(data_, data_ + size_, data);
+    data_ = data;
+    capacity_ = capacity;
+}
+
+kern_list &kern_list::operator=(const kern_list &other) {
+    if (this != &other) {
+        data_ = other.size_ == 0 ? nullptr : new_kerns(other.size_);
+        std::copy(other.data_, other.data_ + other.size_, data_);
+        size_ = capacity_ = other.size_;
+    }
+    return *this;
+}
+
+glyph_name::glyph_name(std::string_view text) {
+    const char *stored = store_name(text);
+    std::memcpy(text_, &stored, sizeof stored);
+}
 
 std::ostream &operator<<(std::ostream &out, const glyph_name &name) {
     return out << name.view();

@@ -3,12 +3,14 @@
 // plain records and fixed 256-entry tables indexed by character code.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iosfwd>
+#include <iterator>
 #include <list>
 #include <optional>
 #include <string>
@@ -106,14 +108,15 @@ class glyph_name {
     glyph_name(const std::string &text) : glyph_name(std::string_view(text)) {}
 
     std::string_view view() const {
+        const char *text = address();
         uint32_t size = 0;
-        std::memcpy(&size, text_ - sizeof size, sizeof size);  // stored just before the text
-        return {text_, size};
+        std::memcpy(&size, text - sizeof size, sizeof size);  // stored just before the text
+        return {text, size};
     }
     operator std::string_view() const { return view(); }
 
     friend bool operator==(const glyph_name &a, const glyph_name &b) {
-        return a.text_ == b.text_ || a.view() == b.view();
+        return a.address() == b.address() || a.view() == b.view();
     }
     friend bool operator==(const glyph_name &a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const glyph_name &a, const char *b) { return a.view() == b; }
@@ -127,7 +130,15 @@ class glyph_name {
     friend std::ostream &operator<<(std::ostream &out, const glyph_name &name);
 
   private:
-    const char *text_;
+    const char *address() const {
+        const char *text;
+        std::memcpy(&text, text_, sizeof text);
+        return text;
+    }
+
+    // The address kept as bytes of 4-byte alignment, so that a kern pair (a name and an
+    // amount) takes 12 bytes, not 16: a large font has hundreds of thousands of them.
+    alignas(4) unsigned char text_[sizeof(const char *)];
 };
 
 /// A kern pair with the holding character on the left.
@@ -135,40 +146,64 @@ struct kern_entry {
     glyph_name successor;
     int amount = 0;  ///< already transformed
 };
+static_assert(sizeof(kern_entry) <= 12, "a kern pair takes 12 bytes");
+
+/// Room for the kern pairs an AFM file announces (StartKernPairs): their lists are cut from
+/// one block, and a list whose pairs come together in the file (as they are grouped by their
+/// left character) grows in place there, without a copy. Lists beyond it take lasting memory.
+void reserve_kern_pairs(size_t count);
+/// Room in the name index for the characters an AFM file announces (StartCharMetrics).
+void reserve_chars(size_t count);
 
 /// The kern pairs of one character, newest first, as one flat array: a large font has hundreds
 /// of thousands of them.
 class kern_list {
   public:
     using value_type = kern_entry;
-    using storage = std::vector<kern_entry, lasting_allocator<kern_entry>>;
-    using iterator = storage::reverse_iterator;
-    using const_iterator = storage::const_reverse_iterator;
+    using iterator = std::reverse_iterator<kern_entry *>;
+    using const_iterator = std::reverse_iterator<const kern_entry *>;
 
-    iterator begin() { return items_.rbegin(); }
-    iterator end() { return items_.rend(); }
-    const_iterator begin() const { return items_.rbegin(); }
-    const_iterator end() const { return items_.rend(); }
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    kern_entry &front() { return items_.back(); }
-    const kern_entry &front() const { return items_.back(); }
+    kern_list() = default;
+    kern_list(const kern_list &other) { *this = other; }
+    kern_list &operator=(const kern_list &other);
+    kern_list(kern_list &&other) noexcept { swap(other); }
+    kern_list &operator=(kern_list &&other) noexcept {
+        swap(other);
+        return *this;
+    }
+
+    iterator begin() { return iterator(data_ + size_); }
+    iterator end() { return iterator(data_); }
+    const_iterator begin() const { return const_iterator(data_ + size_); }
+    const_iterator end() const { return const_iterator(data_); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    kern_entry &front() { return data_[size_ - 1]; }
+    const kern_entry &front() const { return data_[size_ - 1]; }
 
     void push_front(kern_entry kern) {
-        // A character with kerns usually has several: skip the smallest steps of growth.
-        if (items_.capacity() == 0)
-            items_.reserve(8);
-        items_.push_back(kern);
+        if (size_ == capacity_)
+            grow();
+        data_[size_++] = kern;
     }
-    void clear() { items_.clear(); }
+    void clear() { size_ = 0; }
     /// Removes the pairs that `pred` holds for; the others keep their order.
     template <class Pred>
     void remove_if(Pred pred) {
-        std::erase_if(items_, pred);
+        size_ = static_cast<uint32_t>(std::remove_if(data_, data_ + size_, pred) - data_);
     }
 
   private:
-    storage items_;  // oldest first
+    void grow();
+    void swap(kern_list &other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+    kern_entry *data_ = nullptr;  // oldest first; lasting memory, never freed
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
 };
 
 /// A part of a composite character.

@@ -44,7 +44,9 @@ class mapped_file {
     /// The file belongs to the user this process runs as.
     bool owned_by_user() const { return owned_by_user_; }
     /// Both files have the same owner.
-    bool same_owner(const mapped_file &other) const { return open_ && owner_ == other.owner_; }
+    bool same_owner(const mapped_file &other) const {
+        return open_ && !owner_.empty() && owner_ == other.owner_;
+    }
     /// Someone besides its owner may write it (its group or everyone, on POSIX).
     bool writable_by_others() const { return writable_by_others_; }
 

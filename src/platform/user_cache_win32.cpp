@@ -37,19 +37,23 @@ bool is_directory(const std::string &name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool make_directory(const std::string &name) {
+    return is_directory(name) || CreateDirectoryA(name.c_str(), nullptr) || is_directory(name);
+}
+
 }  // namespace
 
 std::optional<std::string> user_cache_directory(const std::string &program) {
     std::optional<std::string> base = local_app_data();
-    if (!base || !is_directory(*base)) {
+    if (!base) {
         return std::nullopt;
     }
     while (!base->empty() && (base->back() == '/' || base->back() == '\\')) {
         base->pop_back();
     }
-    // The folder inherits the ACL of the user's profile.
+    // The folders inherit the ACL of the user's profile.
     std::string dir = *base + "/" + program;
-    if (!is_directory(dir) && !CreateDirectoryA(dir.c_str(), nullptr) && !is_directory(dir)) {
+    if (!make_directory(*base) || !make_directory(dir)) {
         return std::nullopt;
     }
     return dir;

@@ -203,16 +203,26 @@ std::optional<std::string_view> string_at(const uint8_t *data, uint64_t offset, 
                             static_cast<const uint8_t *>(end) - (data + offset));
 }
 
+/// A hash of bytes taken eight at a time: every run checks an ls-R's first and last 4 KiB.
+uint64_t word_hash(const uint8_t *p, uint64_t n, uint64_t h) {
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = (h ^ get64(p + i)) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    }
+    return fnv1a(p + i, n - i, h);
+}
+
 }  // namespace
 
 ls_r_stamp stamp_of(const platform::mapped_file &ls_r) {
     ls_r_stamp stamp{ls_r.stamp(), 0};
     const uint64_t size = ls_r.size();
     const uint64_t head = std::min(size, hashed_bytes);
-    uint64_t h = fnv1a(ls_r.data(), head);
+    uint64_t h = word_hash(ls_r.data(), head, 14695981039346656037ull);
     if (size > head) {
         const uint64_t tail = std::min(size - head, hashed_bytes);
-        h = fnv1a(ls_r.data() + size - tail, tail, h);
+        h = word_hash(ls_r.data() + size - tail, tail, h);
     }
     stamp.content_hash = h;
     return stamp;

@@ -269,6 +269,20 @@ TEST_F(AfmTest, KernsAndLigaturesAreKeptNewestFirst) {
     EXPECT_EQ(kerns_of(*a), "missing:30 C:-20 B:-10 ");
 }
 
+// Kern lines of every shape the reader takes: the usual one, and amounts with a plus sign,
+// leading zeros, blanks and tabs between the tokens and words after them; pairs of two
+// characters interleaved, and more pairs than StartKernPairs announced.
+TEST_F(AfmTest, KernLinesOfEveryShapeGiveTheirPairs) {
+    read(
+        "StartCharMetrics 2\n"
+        "C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nC 86 ; WX 600 ; N V ; B 0 0 1 1 ;\n"
+        "StartKernPairs 3\n"
+        "KPX A V -80\nKPX V A +7\nKPX A  T\t007 trailing words\nKPX V W -0\nKPX A B 123456789\n"
+        "KPX V X 1234567890\nKPX V Y 5x\n");
+    EXPECT_EQ(kerns_of(*lookup_char("A")), "B:123456789 T:7 V:-80 ");
+    EXPECT_EQ(kerns_of(*lookup_char("V")), "Y:5 X:1234567890 W:0 A:7 ");
+}
+
 TEST_F(AfmTest, KernAmountsAreScaled) {
     options.efactor = 1.5f;
     read("C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A B -15\n");
@@ -360,6 +374,13 @@ TEST(AfmMessages, ExactTextContextAndCaret) {
         {"KPX Nope A -50\nFontName Later\n", "kern char not found\nKPX Nope A -50\n\n         ^\n",
          0},
         {"KPX Nope A -50\r\n", "kern char not found\nKPX Nope A -50\r\n\n         ^\n", 0},
+        {"C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A B\n",
+         "! integer expected\nKPX A B\n\n        ^\n", 1},
+        {"C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A\n", "! integer expected\nKPX A\n\n      ^\n", 1},
+        {"C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A B x\n",
+         "! integer expected\nKPX A B x\n\n          ^\n", 1},
+        {"C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A B 99999999999\n",
+         "! integer out of range\nKPX A B 99999999999\n\n                    ^\n", 1},
     };
     for (const message_case &c : cases) {
         auto result = run_in_child([&] {

@@ -147,7 +147,6 @@ struct font_file_case {
     names args;
     names files;  // below the tree, besides ls-R and the map file, in the order installed
     std::string map_line;
-    std::string checks_find = "";  // what the checks at the end find besides the map file
 };
 
 class InstallFontFile : public Install, public ::testing::WithParamInterface<font_file_case> {};
@@ -170,7 +169,7 @@ TEST_P(InstallFontFile, GoesWithItsMetricsIntoTheTree) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.map_line);
     EXPECT_EQ(read_file(map_file()), c.map_line);
-    EXPECT_EQ(r.err, report(c.files) + checks_say(false) + c.checks_find);
+    EXPECT_EQ(r.err, report(c.files) + checks_say(false));
     EXPECT_EQ(file_names(files_below(tree())), tree_with(c.files));
     // A TrueType font goes in as it is; a CFF font as the Type 1 program made of it.
     std::string program = read_file(tree() + "/" + c.files.back());
@@ -211,10 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-T", "my.enc", "-v", "bv", "-F", "-a"},
                        {ttf_tfm + "basic.tfm", "fonts/vf/metrix/Basic-Test/bv.vf",
                         ttf_tfm + "bv.tfm", "fonts/enc/metrix/my.enc", ttf_dir},
-                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n",
-                       "problem: basic.ttf lacks 6 glyphs that my.enc names (f, i, l, fi, fl, "
-                       "acute), which print as nothing: convert the font with an encoding that "
-                       "it covers\n"}),
+                       "basic Basic-Test \" MyEncoding ReEncodeFont \" <my.enc <basic.ttf\n"}),
     test_support::case_name{});
 
 TEST_F(Install, TheVirtualPropertyListStaysWhereItIsNamed) {

@@ -67,6 +67,29 @@ TEST(KernList, StaysNewestFirstThroughGrowthRemovalAndCopy) {
     EXPECT_EQ(successors(kerns), "");
 }
 
+// Lists cut from the block StartKernPairs reserves: pairs that come together grow their list
+// in place, interleaved ones move theirs, a copy is a list of its own, and pairs beyond the
+// block still land.
+TEST(KernList, ListsFromTheReservedBlockKeepTheirPairs) {
+    reset_model();
+    reserve_kern_pairs(10);
+    kern_list a, b;
+    for (int i = 0; i < 6; ++i)
+        a.push_front(kern_entry{"a" + std::to_string(i), i});
+    for (int i = 0; i < 12; ++i) {
+        b.push_front(kern_entry{"b" + std::to_string(i), i});
+        if (i % 3 == 0)
+            a.push_front(kern_entry{"x" + std::to_string(i), -i});
+    }
+    kern_list copy = a;
+    copy.push_front(kern_entry{"copy", 1});
+    a.push_front(kern_entry{"last", 2});
+    EXPECT_EQ(successors(a), "last:2 x9:-9 x6:-6 x3:-3 x0:0 a5:5 a4:4 a3:3 a2:2 a1:1 a0:0 ");
+    EXPECT_EQ(successors(copy), "copy:1 x9:-9 x6:-6 x3:-3 x0:0 a5:5 a4:4 a3:3 a2:2 a1:1 a0:0 ");
+    EXPECT_EQ(successors(b), "b11:11 b10:10 b9:9 b8:8 b7:7 b6:6 b5:5 b4:4 b3:3 b2:2 b1:1 b0:0 ");
+    reset_model();
+}
+
 TEST(NameIndex, FindsEachOfManyCharactersAndTheNewestOfEqualNames) {
     reset_model();
     for (int i = 0; i < 5000; ++i)

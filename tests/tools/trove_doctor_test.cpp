@@ -2,6 +2,7 @@
 // and a good install all "ok".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,11 +19,26 @@ namespace {
 using test_support::run_result;
 namespace fs = std::filesystem;
 
-// A TFM file of no characters: the file length, the counts, a two-word header and the zero
-// entries that every dimension table begins with.
-std::string tiny_tfm(uint32_t checksum = 0) {
-    const std::vector<uint32_t> words = {
-        12u << 16 | 2, 1u << 16, 1u << 16 | 1, 1u << 16 | 1, 0, 0, checksum, 10u << 20, 0, 0, 0, 0};
+// A TFM file with a character at each of `codes` (from 1 to 255), all of one width: the file
+// length, the counts, a two-word header, the characters and the dimension tables.
+std::string tiny_tfm(std::vector<int> codes = {1, 2, 3, 4}, uint32_t checksum = 0) {
+    const uint32_t bc = codes.empty() ? 1 : *std::min_element(codes.begin(), codes.end());
+    const uint32_t ec = codes.empty() ? 0 : *std::max_element(codes.begin(), codes.end());
+    const uint32_t characters = ec + 1 - bc;
+    std::vector<uint32_t> words = {(13 + characters) << 16 | 2,
+                                   bc << 16 | ec,
+                                   2u << 16 | 1,
+                                   1u << 16 | 1,
+                                   0,
+                                   0,
+                                   checksum,
+                                   10u << 20};
+    for (uint32_t code = bc; code <= ec; ++code) {
+        const bool present = std::find(codes.begin(), codes.end(), int(code)) != codes.end();
+        words.push_back(present ? 1u << 24 : 0);
+    }
+    for (uint32_t table : {0u, 1u << 19, 0u, 0u, 0u})  // widths 0 and 0.5, height, depth, italic
+        words.push_back(table);
     std::string bytes;
     for (uint32_t w : words) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -130,7 +146,7 @@ TEST_F(Doctor, FindsAllWellInAGoodInstall) {
     run_result r = run({"doctor", "good"});
     std::string program_lines =
 #ifdef TROVE_TEST_READS_FONT_FILES
-        "ok: basic.ttf has every glyph that good.enc names\n"
+        "ok: basic.ttf has every glyph that good.enc names for good.tfm\n"
         "ok: the licence of basic.ttf allows embedding it (fsType 0x0004)\n";
 #else
         not_read;
@@ -204,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Doctor &d) {
                         d.write("fonts/enc/test/good.enc", "/GoodEncoding [ /A /Euro /V ] def\n");
                     },
-                    {"basic.ttf lacks 1 glyph that good.enc names (Euro), which print as "
-                     "nothing: convert the font with an encoding that it covers"},
+                    {"basic.ttf lacks 1 glyph that good.enc names for characters of good.tfm "
+                     "(Euro), which print as nothing: convert the font again from this font "
+                     "program, or install the program it was converted from"},
                     true},
         broken_case{"type1_program_lacking_a_glyph",
                     [](const Doctor &d) {
@@ -218,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/GoodEncoding [ /A /Euro /zzz /germandbls ] def\n");
                         d.make_database();
                     },
-                    {"NimbusRoman-Regular.t1 lacks 1 glyph that good.enc names (zzz), which "
-                     "print as nothing: convert the font with an encoding that it covers"},
+                    {"NimbusRoman-Regular.t1 lacks 1 glyph that good.enc names for characters "
+                     "of good.tfm (zzz), which print as nothing: convert the font again from "
+                     "this font program, or install the program it was converted from"},
                     true},
         broken_case{"encoding_not_found",
                     [](const Doctor &d) { d.remove("fonts/enc/test/good.enc"); },
@@ -245,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
             "damaged_tfm",
             [](const Doctor &d) { d.write("fonts/tfm/test/good.tfm", tiny_tfm().substr(0, 40)); },
             {"good.tfm (@/fonts/tfm/test/good.tfm) is no valid TFM file (file length "
-             "word 12 but 10 words present): install the font again"}},
+             "word 17 but 10 words present): install the font again"}},
         broken_case{"two_conflicting_map_lines",
                     [](const Doctor &d) {
                         d.write("fonts/map/test/test2.map", "good Other-Name <basic.ttf\n");
@@ -299,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"virt"}},
         broken_case{"virtual_font_made_for_another_tfm",
                     [](const Doctor &d) {
-                        d.write("fonts/tfm/test/good.tfm", tiny_tfm(0x22222222));
+                        d.write("fonts/tfm/test/good.tfm", tiny_tfm({1, 2, 3, 4}, 0x22222222));
                         d.write("fonts/tfm/test/virt.tfm", tiny_tfm());
                         d.write("fonts/vf/test/virt.vf", tiny_vf({"good"}, 0x11111111));
                         d.make_database();
@@ -321,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {"virt"}}),
     test_support::case_name{});
+
+TEST_F(Doctor, TakesOnlyTheGlyphsOfCodesThatTheTfmHasACharacterFor) {
+    // A conversion leaves out the characters whose glyphs the font lacks.
+    write("fonts/enc/test/good.enc", "/GoodEncoding [ /.notdef /A /V /x /o /Euro ] def\n");
+    run_result r = run({"doctor", "--quiet", "good"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
 
 TEST_F(Doctor, FollowsAVirtualFontToEachFontItNames) {
     write("fonts/tfm/test/virt.tfm", tiny_tfm());
