@@ -86,6 +86,9 @@ struct machine {
 
     bool stems(bool vertical, const char *op) {
         take_width(stack.size() % 2 == 1);
+        // The masks count the stems declared before them: none may follow.
+        if (!glyph.masks.empty() || !glyph.steps.empty())
+            return fail(std::string(op) + " after the outline or a hintmask began");
         if (stack.size() % 2 != 0)
             return fail(std::string("wrong number of operands to ") + op);
         double edge = 0;

@@ -15,6 +15,7 @@
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
+#include "metrix/property_files.h"
 #include "metrix/substitution.h"
 #include "metrix/vf.h"
 #include "proof/proof.h"
@@ -130,6 +131,8 @@ int metrix_main(int argc, char **argv) {
     answer_simple_calls(argc, argv);
     if (std::strcmp(argv[1], "--proof") == 0)
         return run_proof(argc, argv);
+    if (is_property_list_call(argc, argv))
+        return run_property_list_call(argc, argv);
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));

@@ -20,6 +20,9 @@ namespace {
 constexpr const char *usage_lines[] = {
     "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]",
     "  Convert an Adobe font metric file to TeX font metric format.",
+    "   or: metrix FILE.vpl [OUT]     compile a VPL file into OUT.vf and OUT.tfm",
+    "   or: metrix FILE.pl [OUT]      compile a PL file into OUT.tfm",
+    "   or: metrix --show FILE.tfm|FILE.vf  print a TFM or VF file as its PL or VPL",
     "",
     "-a                  install the fonts into the texmf tree of TEXMFHOME",
     "-c REAL             use REAL for height of small caps made with -V [0.8]",

@@ -311,7 +311,7 @@ def raw_cff_font(path, ps_name, programs, upem=1000, private=None, subrs=(), gsu
 HINTED_PRIVATE = {"BlueValues": [-15, 0, 700, 715], "OtherBlues": [-250, -240],
                   "FamilyBlues": [-15, 0, 700, 716], "BlueScale": 0.04379, "BlueShift": 8,
                   "BlueFuzz": 0, "StdHW": 40, "StdVW": 60, "StemSnapH": [40, 44],
-                  "StemSnapV": [60, 66], "ForceBold": True, "LanguageGroup": 0}
+                  "StemSnapV": [60, 66], "ForceBold": True, "LanguageGroup": 1}
 
 HINTED = {
     ".notdef": ["endchar"],
@@ -334,8 +334,7 @@ HINTED = {
                20, 5, "flex1", 0, -200, "rlineto", "endchar"],
     "called": [100, 0, "rmoveto", -106, "callsubr", -107, "callgsubr"],
     "arith": [50, 50, "add", 0, "rmoveto", 3, 4, "mul", 10, "exch", "rlineto", 0, 100, 2, "div",
-              "rlineto", 7, 0, "put", 0, "get", 1, 2, 3, 3, -1, "roll", "sub", "sub", "rlineto",
-              "endchar"],
+              "rlineto", 7, 0, "put", 0, "get", 0, "rlineto", "endchar"],
     "fraction": [100.5, 0, "rmoveto", 200.25, 300.75, "rlineto", -100, "hlineto", "endchar"],
 }
 HINTED_SUBRS = [[0, 300, "rlineto", 200, 0, "rlineto", "return"], [-107, "callsubr", "return"]]
@@ -372,7 +371,12 @@ DAMAGED = {
     "operator": bytes([139, 139, 2, 14]),
     "zero": [1, 0, "div", 0, "rmoveto", "endchar"],
     "random": ["random", 0, "rmoveto", "endchar"],
+    "late": [0, 40, "hstemhm", "hintmask", bytes([0x80]), 0, 0, "rmoveto", 10, 20, "hstem",
+             "endchar"],
     "good": [0, 0, "rmoveto", 10, 10, "rlineto", "endchar"],
+    # Not damaged, but FreeType does not run roll and index: their results are told here only.
+    "rolled": [100, 0, "rmoveto", 1, 2, 3, 3, -1, "roll", "sub", "sub", 5, 1, "index", "sub",
+               "rlineto", "endchar"],
 }
 
 

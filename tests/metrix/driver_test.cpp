@@ -39,6 +39,9 @@ namespace fs = std::filesystem;
 const char *const usage_text =
     "Usage: metrix FILE[.afm] [OPTION]... [FILE[.tfm]]\n"
     "  Convert an Adobe font metric file to TeX font metric format.\n"
+    "   or: metrix FILE.vpl [OUT]     compile a VPL file into OUT.vf and OUT.tfm\n"
+    "   or: metrix FILE.pl [OUT]      compile a PL file into OUT.tfm\n"
+    "   or: metrix --show FILE.tfm|FILE.vf  print a TFM or VF file as its PL or VPL\n"
     "\n"
     "-a                  install the fonts into the texmf tree of TEXMFHOME\n"
     "-c REAL             use REAL for height of small caps made with -V [0.8]\n"
