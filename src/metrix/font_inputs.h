@@ -19,7 +19,8 @@ std::optional<tfm_file> read_mapped_tfm(const std::string &area, const std::stri
 
 /// metrix --show FILE.tfm or FILE.vf: the property list on standard output. FILE is taken as
 /// named, else searched along its format's path; a VF file's own TFM file is looked for beside
-/// it, then along the TFM search path. Returns the exit status.
+/// it, then along the TFM search path; the TFM files of the fonts it draws from, found along
+/// the path, must carry the checksums it gives them (else a warning). Returns the exit status.
 int show_font_file(int argc, char **argv);
 
 }  // namespace metrix

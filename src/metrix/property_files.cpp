@@ -80,6 +80,11 @@ int compile(int argc, char **argv) {
     if (argc > 3) {
         conv_error("! need at most two non-option arguments");
     }
+    if (argc == 3 && argv[2][0] == '-') {
+        conv_error(std::string("! compiling a property list takes no options, only the output "
+                               "name: ") +
+                   argv[2]);
+    }
     const std::string file = argv[1];
     const bool vpl = ends_with(file, ".vpl");
     const std::string text = read_text_file(file);

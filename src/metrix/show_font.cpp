@@ -66,6 +66,18 @@ std::string tfm_beside(const std::string &vf_path) {
     return path;
 }
 
+// A raw font whose TFM file says another checksum than the VF file does is not the one the
+// virtual font was made for; the text is shown all the same.
+void compare_raw_fonts(const vf_file &vf) {
+    for (const auto &[number, f] : vf.fonts) {
+        std::optional<tfm_file> raw = read_mapped_tfm(f.area, f.name);
+        if (raw && raw->checksum() != 0 && f.checksum != 0 && raw->checksum() != f.checksum) {
+            conv_error("Font " + f.area + f.name + ".tfm has another checksum than MAPFONT D " +
+                       std::to_string(number) + " of the vf file says");
+        }
+    }
+}
+
 }  // namespace
 
 int show_font_file(int argc, char **argv) {
@@ -84,6 +96,9 @@ int show_font_file(int argc, char **argv) {
         }
     }
     tfm_file tfm = tfm_of(vf ? tfm_beside(path) : path);
+    if (virtual_font) {
+        compare_raw_fonts(*virtual_font);
+    }
     std::optional<std::string> text =
         property_list_text(tfm, virtual_font ? &*virtual_font : nullptr, error);
     if (!text) {

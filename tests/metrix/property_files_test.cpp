@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         refusal_case{
             "TooManyArguments", {"raw.pl", "a", "b"}, "! need at most two non-option arguments"},
+        refusal_case{"AnOptionAfterTheFile",
+                     {"small.vpl", "-F"},
+                     "! compiling a property list takes no options, only the output name: -F"},
         refusal_case{"Unreadable", {"none.pl"}, "! can't read none.pl: No such file or directory"},
         refusal_case{"OutputReplacingItsRawFont",
                      {"small.vpl", "raw"},
@@ -203,6 +206,14 @@ TEST_F(PropertyFiles, ShowFindsTheVirtualFontsTfmAlongThePath) {
               "      (SETCHAR C W)\n"
               "      )\n"
               "   )\n");
+    // A raw font of another checksum is named, and the text still shown.
+    dir.write("other.pl", "(CHECKSUM O 7)(CHARACTER C W (CHARWD R 0.9))");
+    ASSERT_EQ(run({"other.pl", "fonts/raw"}).status, 0);
+    std::string shown = r.out;
+    r = run({"--show", "small.vf"}, {{"TFMFONTS", dir.path("fonts")}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, shown);
+    EXPECT_EQ(r.err, "Font raw.tfm has another checksum than MAPFONT D 0 of the vf file says\n");
     r = run({"--show", "small.vf"}, {{"TFMFONTS", dir.path("nowhere")}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
