@@ -94,7 +94,7 @@ cff_index read_cff_index(cff_bytes table, size_t at, const char *what) {
     for (size_t i = 1; i <= count; ++i) {
         uint32_t next = read_offset(table, offsets + i * size, size);
         if (next < previous || next > table.size() - base)
-            return index_error(what, "has an object beyond the end of the table");
+            return index_error(what, "has an object out of order or beyond the end of the table");
         index.objects.push_back(table.subspan(base + previous, next - previous));
         previous = next;
     }

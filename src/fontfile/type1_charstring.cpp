@@ -23,7 +23,8 @@ enum : uint8_t {
     op_endchar = 14,
     op_rmoveto = 21,
 };
-constexpr uint8_t esc_seac = 6, esc_callothersubr = 16, esc_pop = 17, esc_setcurrentpoint = 33;
+constexpr uint8_t esc_seac = 6, esc_div = 12, esc_callothersubr = 16, esc_pop = 17,
+                  esc_setcurrentpoint = 33;
 
 void put(std::string &out, uint8_t op) {
     out += static_cast<char>(op);
@@ -42,6 +43,15 @@ std::string program(std::initializer_list<long> numbers, std::initializer_list<i
         op >= 256 ? put_escaped(out, static_cast<uint8_t>(op - 256))
                   : put(out, static_cast<uint8_t>(op));
     return out;
+}
+
+// Whether only hint switches lie between step `at` and the next move or the glyph's end.
+bool ends_contour(const std::vector<t2_step> &steps, size_t at) {
+    for (size_t i = at + 1; i < steps.size(); ++i) {
+        if (steps[i].kind != t2_step::hints)
+            return steps[i].kind == t2_step::move;
+    }
+    return true;
 }
 
 bool edge_width(double width) {
@@ -81,20 +91,46 @@ type1_charstrings::type1_charstrings(double scale) : scale_(scale) {
     subrs_.push_back(program({1, 3}, {callothersubr, pop, op_callsubr, op_return}));
 }
 
-long type1_charstrings::scaled(double value) const {
-    return std::lround(value * scale_);
+double type1_charstrings::scaled(double value) const {
+    return scale_ == 1 ? value : std::round(value * scale_);
+}
+
+void put_type1_length(std::string &out, double v) {
+    // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives
+    // it; finer fractions (from arithmetic) are taken to the nearest 1/65536.
+    if (!(std::fabs(v) < 32768)) {  // also a point that left the numbers
+        put_type1_number(out, std::lround(v));
+        return;
+    }
+    auto whole = static_cast<long>(v);
+    if (static_cast<double>(whole) == v) {
+        put_type1_number(out, whole);
+        return;
+    }
+    long sixteenths = std::lround(v * 65536);
+    if (sixteenths % 65536 == 0) {
+        put_type1_number(out, sixteenths / 65536);
+        return;
+    }
+    long denominator = 65536;
+    while (sixteenths % 2 == 0) {
+        sixteenths /= 2;
+        denominator /= 2;
+    }
+    put_type1_number(out, sixteenths);
+    put_type1_number(out, denominator);
+    put_escaped(out, esc_div);
 }
 
 void type1_charstrings::stems(std::string &out, const t2_glyph &glyph,
                               const std::vector<bool> *mask) const {
     for (size_t i = 0; i < glyph.stems.size(); ++i) {
-        if (mask != nullptr && !(*mask)[i])
+        if (mask != nullptr && (i >= mask->size() || !(*mask)[i]))
             continue;
         const t2_stem &s = glyph.stems[i];
         // An edge hint keeps its marker width; its edge is where the marked side lies.
-        long width = edge_width(s.width) ? static_cast<long>(s.width) : scaled(s.width);
-        put_type1_number(out, scaled(s.edge));
-        put_type1_number(out, width);
+        put_type1_length(out, scaled(s.edge));
+        put_type1_length(out, edge_width(s.width) ? s.width : scaled(s.width));
         put(out, s.vertical ? op_vstem : op_hstem);
     }
 }
@@ -117,8 +153,11 @@ std::string type1_charstrings::glyph(const t2_glyph &glyph, long advance) {
     std::string out = program({0, advance}, {op_hsbw});
     if (glyph.seac) {
         const std::array<double, 4> &a = glyph.seac_args;
-        for (long n : {0L, scaled(a[0]), scaled(a[1]), std::lround(a[2]), std::lround(a[3])})
-            put_type1_number(out, n);
+        put_type1_number(out, 0);
+        put_type1_length(out, scaled(a[0]));
+        put_type1_length(out, scaled(a[1]));
+        put_type1_number(out, std::lround(a[2]));
+        put_type1_number(out, std::lround(a[3]));
         put_escaped(out, esc_seac);
         return out;
     }
@@ -128,12 +167,12 @@ std::string type1_charstrings::glyph(const t2_glyph &glyph, long advance) {
     bool masked_start = !glyph.steps.empty() && glyph.steps[0].kind == t2_step::hints;
     stems(out, glyph, masked_start ? &glyph.masks[glyph.steps[0].mask] : nullptr);
     first = masked_start ? 1 : 0;
-    long x = 0, y = 0;
+    double x = 0, y = 0;
     bool open = false;
     auto to = [&](double px, double py) {
-        long nx = scaled(px), ny = scaled(py);
-        put_type1_number(out, nx - x);
-        put_type1_number(out, ny - y);
+        double nx = scaled(px), ny = scaled(py);
+        put_type1_length(out, nx - x);
+        put_type1_length(out, ny - y);
         x = nx;
         y = ny;
     };
@@ -150,6 +189,11 @@ std::string type1_charstrings::glyph(const t2_glyph &glyph, long advance) {
         const t2_step &s = glyph.steps[i];
         switch (s.kind) {
             case t2_step::hints:
+                // A contour that ends here is closed under the hints it was drawn with.
+                if (open && ends_contour(glyph.steps, i)) {
+                    put(out, op_closepath);
+                    open = false;
+                }
                 put_type1_number(out, static_cast<long>(hint_subr(glyph, glyph.masks[s.mask])));
                 put_type1_number(out, 4);
                 put(out, op_callsubr);

@@ -27,7 +27,7 @@ class type1_charstrings {
     const std::vector<std::string> &subrs() const { return subrs_; }
 
   private:
-    long scaled(double value) const;
+    double scaled(double value) const;
     void stems(std::string &out, const t2_glyph &glyph, const std::vector<bool> *mask) const;
     size_t hint_subr(const t2_glyph &glyph, const std::vector<bool> &mask);
 
@@ -38,5 +38,7 @@ class type1_charstrings {
 
 /// A number as a Type 1 charstring encodes it.
 void put_type1_number(std::string &out, long value);
+/// A length: a whole number, or a fraction as "NUMERATOR DENOMINATOR div".
+void put_type1_length(std::string &out, double value);
 
 }  // namespace metrix

@@ -19,20 +19,24 @@ namespace {
 constexpr uint16_t eexec_key = 55665, charstring_key = 4330;
 constexpr size_t len_iv = 4;
 
-// Type 1 encryption; `r` is the running key.
-std::string encrypt(std::string_view plain, uint16_t r) {
-    std::string out;
-    out.reserve(plain.size());
-    for (char c : plain) {
-        auto cipher = static_cast<uint8_t>(static_cast<uint8_t>(c) ^ (r >> 8));
+// Type 1 encryption of `plain` appended to `out`; `r` is the running key, returned as it
+// stands after the last byte.
+uint16_t encrypt_into(std::string &out, std::string_view plain, uint16_t r) {
+    size_t at = out.size();
+    out.resize(at + plain.size());
+    auto *to = reinterpret_cast<unsigned char *>(out.data() + at);
+    for (unsigned char c : plain) {
+        unsigned cipher = (c ^ (r >> 8)) & 0xffu;
         r = static_cast<uint16_t>((cipher + r) * 52845u + 22719u);
-        out += static_cast<char>(cipher);
+        *to++ = static_cast<unsigned char>(cipher);
     }
-    return out;
+    return r;
 }
 
-std::string encrypt_charstring(const std::string &plain) {
-    return encrypt(std::string(len_iv, '\0') + plain, charstring_key);
+std::string encrypt(std::string_view plain, uint16_t r) {
+    std::string out;
+    encrypt_into(out, plain, r);
+    return out;
 }
 
 // A number as the PostScript text shows it: whole numbers without a point.
@@ -151,10 +155,19 @@ std::string private_values(const writer &w) {
     return out;
 }
 
-void add_entry(std::string &out, const std::string &head, const std::string &plain,
+// "HEAD LENGTH RD <encrypted charstring> TAIL", a line of the Subrs or CharStrings.
+void add_entry(std::string &out, std::string_view head, const std::string &plain,
                const char *tail) {
-    std::string cipher = encrypt_charstring(plain);
-    out += head + " " + std::to_string(cipher.size()) + " RD " + cipher + " " + tail + "\n";
+    out += head;
+    out += ' ';
+    out += std::to_string(plain.size() + len_iv);
+    out += " RD ";
+    // The charstring key runs over the lenIV bytes and the charstring.
+    encrypt_into(out, plain,
+                 encrypt_into(out, std::string_view("\0\0\0\0", len_iv), charstring_key));
+    out += ' ';
+    out += tail;
+    out += '\n';
 }
 
 struct glyph_programs {
@@ -186,17 +199,28 @@ glyph_programs glyph_charstrings(const writer &w, std::span<const uint16_t> adva
                                " has a damaged charstring (" + run.error + "); it is drawn empty");
         out.charstrings.emplace_back(name, programs.empty_glyph(advance));
     }
-    if (duplicates > 0) {
+    if (duplicates == 1) {
+        out.warnings.push_back(
+            "1 glyph of " + std::string(shown) +
+            " repeats the name of an earlier one; the Type 1 font leaves it out");
+    } else if (duplicates > 1) {
         out.warnings.push_back(
             std::to_string(duplicates) + " glyphs of " + std::string(shown) +
-            " repeat the name of an earlier one; the Type 1 font leaves them out");
+            " repeat the names of earlier ones; the Type 1 font leaves them out");
     }
     out.subrs = programs.subrs();
     return out;
 }
 
 std::string private_part(const writer &w, const glyph_programs &glyphs) {
-    std::string out = "dup /Private 16 dict dup begin\n";
+    std::string out;
+    size_t size = 4096;
+    for (const auto &[name, plain] : glyphs.charstrings)
+        size += name.size() + plain.size() + 24;
+    for (const std::string &subr : glyphs.subrs)
+        size += subr.size() + 24;
+    out.reserve(size);
+    out += "dup /Private 16 dict dup begin\n";
     out += "/RD {string currentfile exch readstring pop} executeonly def\n";
     out += "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
     out += private_values(w);
@@ -215,14 +239,19 @@ std::string private_part(const writer &w, const glyph_programs &glyphs) {
 // The eexec part begins with four bytes that no reader mistakes for hexadecimal text or
 // white space: readers that take either form look at the first four.
 std::string eexec(const std::string &plain) {
-    for (char lead = 0;; ++lead) {
-        std::string cipher = encrypt(std::string(4, lead) + plain, eexec_key);
+    char lead = 0;
+    for (;; ++lead) {
+        std::string first = encrypt(std::string(4, lead), eexec_key);
         bool hex = true;
-        for (size_t i = 0; i < 4; ++i)
-            hex = hex && std::isxdigit(static_cast<unsigned char>(cipher[i])) != 0;
-        if (!hex && !std::isspace(static_cast<unsigned char>(cipher[0])))
-            return cipher;
+        for (char c : first)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        if (!hex && !std::isspace(static_cast<unsigned char>(first[0])))
+            break;
     }
+    std::string cipher;
+    cipher.reserve(plain.size() + 4);
+    encrypt_into(cipher, plain, encrypt_into(cipher, std::string(4, lead), eexec_key));
+    return cipher;
 }
 
 void segment(std::string &pfb, uint8_t type, const std::string &data) {

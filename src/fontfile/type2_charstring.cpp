@@ -42,6 +42,9 @@ struct machine {
     }
 
     bool push(double value) {
+        // Arithmetic may overflow (mul) or give no number; no point may depend on either.
+        if (!std::isfinite(value))
+            return fail("arithmetic beyond the numbers");
         if (stack.size() >= max_stack)
             return fail("stack overflow (more than 48 operands)");
         stack.push_back(value);
@@ -86,6 +89,9 @@ struct machine {
 
     bool stems(bool vertical, const char *op) {
         take_width(stack.size() % 2 == 1);
+        // The masks count the stems declared before them: none may follow.
+        if (!glyph.masks.empty() || !glyph.steps.empty())
+            return fail(std::string(op) + " after the outline or a hintmask began");
         if (stack.size() % 2 != 0)
             return fail(std::string("wrong number of operands to ") + op);
         double edge = 0;
@@ -339,7 +345,7 @@ bool machine::arithmetic(int op) {
         case 20:                        // put
         case 21: {                      // get
             double where = pop();
-            if (where < 0 || where >= transient_size)
+            if (!(where >= 0 && where < transient_size))
                 return fail("transient array index out of range");
             auto slot = static_cast<size_t>(where);
             if (op == 21)

@@ -8,6 +8,7 @@
 #include "metrix/afm.h"
 #include "metrix/ligkern.h"
 #include "metrix/output_files.h"
+#include "metrix/substitution.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -237,6 +238,7 @@ const encoding_vector &ps_encoding() {
 void read_encodings() {
     if (options.ps_encoding_file)
         reencode(ps_encoding());
+    substitute_glyphs();
     ignore_ligkern = false;
     out_vector = read_encoding(options.out_encoding_file);
 }

@@ -4,12 +4,9 @@
 #include <cctype>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "metrix/encoding.h"
 #include "metrix/font_program.h"
 #include "metrix/metrics_model.h"
 #include "metrix/model.h"
@@ -38,7 +35,7 @@ constexpr size_t max_font_file_bytes = max_font_file_mb << 20;
 // The whole stream: in one read where its size is known (a font file is read at the
 // start of every conversion, and growing a buffer block by block costs more than the
 // read), else block by block (a pipe). None when it is larger than a font file can be.
-std::optional<std::vector<uint8_t>> read_all(std::FILE *stream) {
+std::optional<std::vector<uint8_t>> read_all_bytes(std::FILE *stream) {
     std::vector<uint8_t> bytes;
     long size = -1;
     if (std::fseek(stream, 0, SEEK_END) == 0) {
@@ -61,50 +58,29 @@ std::optional<std::vector<uint8_t>> read_all(std::FILE *stream) {
     return bytes;
 }
 
-// A capital whose kerns the small capital of a coded character carries (-V): the one whose
-// name, its capitals made small letters, is that character's; S for germandbls, I and J for
-// dotlessi and dotlessj.
-bool lends_small_capital(const std::string &name,
-                         const std::unordered_set<std::string_view> &coded) {
-    if ((name == "S" && coded.contains("germandbls")) ||
-        (name == "I" && coded.contains("dotlessi")) || (name == "J" && coded.contains("dotlessj")))
-        return true;
-    if (name.empty() || name[0] < 'A' || name[0] > 'Z')
-        return false;
-    std::string lower = name;
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return coded.contains(lower);
-}
-
-// The glyphs whose kerns can reach the virtual font. Only characters with a raw code take
-// output codes: those the PostScript encoding names, or without one those at a code of their
-// own.
-std::vector<bool> kerned_glyphs(const std::vector<afm_glyph> &glyphs) {
-    std::unordered_set<std::string_view> coded;
-    if (options.ps_encoding_file) {
-        for (const std::string &name : ps_encoding().names) {
-            if (!name.empty() && name != ".notdef")
-                coded.insert(name);
-        }
-    } else {
-        for (const afm_glyph &g : glyphs) {
-            if (g.code >= 0 && g.code < 256)
-                coded.insert(g.name);
-        }
-    }
-    std::vector<bool> chosen(glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const std::string &name = glyphs[i].name;
-        chosen[i] =
-            coded.contains(name) || (options.vpl_level > 1 && lends_small_capital(name, coded));
-    }
-    return chosen;
+feature_request requested_features() {
+    feature_request request;
+    request.features = options.features;
+    request.liga = options.liga;
+    request.kern = options.kern;
+    request.language = {options.script, options.language};
+    return request;
 }
 
 }  // namespace
+
+std::vector<uint8_t> read_font_stream(std::FILE *stream, std::string_view name) {
+    std::optional<std::vector<uint8_t>> bytes = read_all_bytes(stream);
+    bool failed = std::ferror(stream) != 0;
+    trv_traced_fclose(stream);
+    if (failed)
+        conv_error("! can't read font file " + std::string(name));
+    if (!bytes) {
+        conv_error("! font file " + std::string(name) + " is larger than " +
+                   std::to_string(max_font_file_mb) + " MB, more than any font holds");
+    }
+    return std::move(*bytes);
+}
 
 bool is_font_file_name(std::string_view name) {
     return ends_with_ignoring_case(name, ".otf") || ends_with_ignoring_case(name, ".ttf");
@@ -114,30 +90,23 @@ trv_file_format font_file_format(std::string_view name) {
     return ends_with_ignoring_case(name, ".otf") ? TRV_FMT_OPENTYPE : TRV_FMT_TRUETYPE;
 }
 
-void read_font_file(std::FILE *stream, std::string_view name) {
-    std::optional<std::vector<uint8_t>> read = read_all(stream);
-    bool failed = std::ferror(stream) != 0;
-    trv_traced_fclose(stream);
-    if (failed)
-        conv_error("! can't read font file " + std::string(name));
-    if (!read) {
-        conv_error("! font file " + std::string(name) + " is larger than " +
-                   std::to_string(max_font_file_mb) + " MB, more than any font holds");
-    }
-    std::vector<uint8_t> bytes = std::move(*read);
+void read_font_file(std::FILE *stream, std::string_view name, const kern_choice &kerned) {
+    std::vector<uint8_t> bytes = read_font_stream(stream, name);
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
     make_font_program(bytes, name);
     bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
-    font_file_result result = deferred
-                                  ? read_font_deferring_boxes(std::move(bytes), name, kerned_glyphs)
-                                  : read_font_bytes(bytes, name, kerned_glyphs);
+    feature_request request = requested_features();
+    font_file_result result =
+        deferred ? read_font_deferring_boxes(std::move(bytes), name, request, kerned)
+                 : read_font_bytes(bytes, name, request, kerned);
     if (!result.metrics)
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
         conv_error(warning);
     report_font_program();
     install_metrics(*result.metrics, std::move(result.boxes));
+    glyph_substitutions = std::move(result.substitutions);
 }
 
 }  // namespace metrix

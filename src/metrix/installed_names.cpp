@@ -9,8 +9,6 @@
 #include <optional>
 #include <system_error>
 
-#include "metrix/model.h"
-
 namespace metrix {
 
 namespace {
@@ -18,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::map<std::string, std::string> encodings_of_this_run;  ///< installed name to bytes
-std::optional<std::string> installed_ps_encoding;
+std::map<std::string, std::string> installed_encodings;    ///< name as typed to installed name
 
 // NAME with "-N" before its suffix.
 std::string numbered(const std::string &name, int n) {
@@ -84,12 +82,12 @@ encoding_copy encoding_copy_name(const std::string &dir, const std::string &name
 }
 
 void note_installed_encoding(const std::string &typed, const std::string &installed) {
-    if (options.ps_encoding_file && typed == *options.ps_encoding_file)
-        installed_ps_encoding = installed;
+    installed_encodings[typed] = installed;
 }
 
-std::string map_encoding_name() {
-    return installed_ps_encoding.value_or(options.ps_encoding_file.value_or(""));
+std::string encoding_in_map(const std::string &file) {
+    auto installed = installed_encodings.find(file);
+    return installed != installed_encodings.end() ? installed->second : file;
 }
 
 void remove_other_fonts_files(const std::string &tree, const std::vector<std::string> &installed) {

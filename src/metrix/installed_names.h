@@ -20,9 +20,9 @@ encoding_copy encoding_copy_name(const std::string &dir, const std::string &name
 
 /// Remembers the installed name of the encoding found for the name TYPED.
 void note_installed_encoding(const std::string &typed, const std::string &installed);
-/// The PostScript encoding file as the map line names it: the installed copy's name when -a
-/// installed it, else the name as typed.
-std::string map_encoding_name();
+/// The encoding file FILE (as typed) as the map line names it: the installed copy's name when
+/// -a installed it, else FILE.
+std::string encoding_in_map(const std::string &file);
 
 /// Once this run's files are in place: a TFM or VF file of this run in TREE/fonts/tfm/metrix/
 /// FONT/ or TREE/fonts/vf/metrix/FONT/ is its name's only one there; the files of that name in

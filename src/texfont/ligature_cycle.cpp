@@ -60,6 +60,17 @@ int next_pair(int left, int right, const ligtable_item &lig) {
     return row[passed] * 256 + row[passed + 1];
 }
 
+// The item before the next instruction that TeX reads after the one at `i`, which passes
+// over `skip` instructions (SKIP).
+int after_skip(const std::vector<ligtable_item> &items, int i, int skip) {
+    while (skip > 0 && size_t(i + 1) < items.size()) {
+        ++i;
+        const ligtable_item::kind_t kind = items[size_t(i)].kind;
+        skip -= kind == ligtable_item::lig || kind == ligtable_item::krn ? 1 : 0;
+    }
+    return i;
+}
+
 // The successor of every pair; no_pair where the step ends or reads on.
 std::vector<int> successors(const std::vector<ligtable_item> &items) {
     std::vector<int> next(pair_count, no_pair);
@@ -75,11 +86,12 @@ std::vector<int> successors(const std::vector<ligtable_item> &items) {
             if (item.code < 0 || item.code > 255)
                 continue;
             const int pair = left * 256 + item.code;
-            if (decided[size_t(pair)])
-                continue;  // the first instruction for a successor decides
-            decided[size_t(pair)] = true;
-            if (item.kind == ligtable_item::lig && item.target >= 0 && item.target <= 255)
-                next[size_t(pair)] = next_pair(left, item.code, item);
+            if (!decided[size_t(pair)]) {  // the first instruction for a successor decides
+                decided[size_t(pair)] = true;
+                if (item.kind == ligtable_item::lig && item.target >= 0 && item.target <= 255)
+                    next[size_t(pair)] = next_pair(left, item.code, item);
+            }
+            i = after_skip(items, i, item.skip);
         }
     }
     return next;

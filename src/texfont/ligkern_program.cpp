@@ -71,11 +71,11 @@ plain_program plain_steps(const std::vector<ligtable_item> &items) {
                 pending.clear();  // a label with no instruction labels nothing
                 continue;
             case ligtable_item::lig:
-                p.steps.push_back(instruction(0, item.code, item.op, item.target));
+                p.steps.push_back(instruction(item.skip, item.code, item.op, item.target));
                 break;
             case ligtable_item::krn: {
                 int k = kerns.index_of(item.kern);
-                p.steps.push_back(instruction(0, item.code, kern_flag + k / 256, k % 256));
+                p.steps.push_back(instruction(item.skip, item.code, kern_flag + k / 256, k % 256));
                 break;
             }
         }
@@ -151,8 +151,10 @@ ligkern_program build_ligkern_program(const std::vector<ligtable_item> &items, i
         out.push_back(instruction(boundary_skip, 0, target / 256, target % 256));
     } else if (out.size() == 1 && fixed != 0) {
         // The boundary mark alone would also be the last instruction, which then would
-        // announce a left boundary program: a stopped instruction that nothing reaches follows.
-        out.push_back(instruction(stop_flag, 0, 0, 0));
+        // announce a left boundary program. An indirect start that nothing reaches follows: TeX
+        // checks only that it points into the array (a stopped step would have to name
+        // characters of the font).
+        out.push_back(instruction(restart_skip, 0, 0, 0));
     }
     if (out.size() > max_instructions) {
         format_error("! lig/kern program too long for the virtual font's tfm file");

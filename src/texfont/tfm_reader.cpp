@@ -129,8 +129,14 @@ bool read_body(const word_source &src, tfm_file &f, std::string &error) {
     if (!read_table(src, at, c.nk, false, f.kerns, "kern", error)) {
         return false;
     }
-    at += size_t(c.ne);
-    return read_table(src, at, c.np, false, f.params, "parameter", error);
+    for (int i = 0; i < c.ne; ++i) {
+        f.exten.push_back(src.word(at++));
+    }
+    // The slant, parameter 1, is a pure number: TeX takes any value there.
+    if (c.np > 0) {
+        f.params.push_back(int32_t(src.word(at++)));
+    }
+    return read_table(src, at, c.np - (c.np > 0 ? 1 : 0), false, f.params, "parameter", error);
 }
 
 bool check_header(const tfm_file &f, std::string &error) {

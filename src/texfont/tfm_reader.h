@@ -27,6 +27,7 @@ struct tfm_file {
     std::vector<int32_t> widths, heights, depths, italics, params;
     std::vector<uint32_t> ligkern;  // the lig/kern instructions as read
     std::vector<int32_t> kerns;
+    std::vector<uint32_t> exten;  // the extensible recipes: top, mid, bot, rep bytes
     uint32_t checksum() const { return header.at(0); }
     uint32_t design_size() const { return header.at(1); }
     std::string coding_scheme() const;  // header words 2-11

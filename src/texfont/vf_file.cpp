@@ -24,14 +24,16 @@ void font_definition(byte_string &out, const vf_mapfont &f, const raw_font_info 
         out.push_back(fnt_def4);
         put_big_endian(out, uint32_t(f.number), 4);
     }
-    put_big_endian(out, raw.checksum, 4);
+    put_big_endian(out, f.checksum.value_or(raw.checksum), 4);
     put_big_endian(out, uint32_t(f.at), 4);
-    put_big_endian(out, raw.design_size, 4);
-    if (f.name.size() > 255) {
-        format_error("! font name " + f.name + " too long for vf file");
+    put_big_endian(out, f.design_size.value_or(raw.design_size), 4);
+    if (f.name.size() > 255 || f.area.size() > 255) {
+        format_error("! font name " + f.area + f.name + " too long for vf file");
     }
-    out.push_back(0);  // the font's area: none, it is found along the search path
+    // Without an area the font is found along the search path.
+    out.push_back(static_cast<unsigned char>(f.area.size()));
     out.push_back(static_cast<unsigned char>(f.name.size()));
+    put_text(out, f.area);
     put_text(out, f.name);
 }
 

@@ -14,8 +14,9 @@ struct raw_font_info {
     uint32_t design_size = 10 << 20;
 };
 
-/// The VF file of `font`: preamble, one font definition per MAPFONT (each naming the raw
-/// font), one packet per character, postamble.
+/// The VF file of `font`: preamble, one font definition per MAPFONT (with the raw font's
+/// checksum and design size where the MAPFONT gives none), one packet per character,
+/// postamble.
 byte_string vf_bytes(const virtual_font &font, uint32_t checksum, const raw_font_info &raw);
 
 }  // namespace metrix

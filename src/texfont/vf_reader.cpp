@@ -148,7 +148,8 @@ bool read_font_def(byte_reader &in, int op, vf_file &vf, std::string &error) {
         error = "font definition cut short, repeated or after a packet";
         return false;
     }
-    f.name = in.text(area + name);
+    f.area = in.text(area);
+    f.name = in.text(name);
     vf.fonts[number] = f;
     return true;
 }

@@ -15,7 +15,7 @@ namespace metrix {
 
 struct vf_font_def {
     uint32_t checksum = 0, at = 0, design_size = 0;
-    std::string name;
+    std::string area, name;
 };
 
 struct vf_packet {

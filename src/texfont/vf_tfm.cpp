@@ -12,8 +12,7 @@ namespace metrix {
 namespace {
 
 constexpr int header_words = 17;
-constexpr int param_count = 7;
-constexpr int lig_tag = 1;
+constexpr int lig_tag = 1, list_tag = 2, extensible_tag = 3;
 
 // Distinct values of one dimension, the zero entry first.
 struct value_table {
@@ -47,6 +46,31 @@ struct tables {
     value_table widths, heights, depths, italics;
 };
 
+// A merged table is in ascending order. A table that fills its limit without merging is put
+// in that order too: read back from the file, its values fill the limit again, and must give
+// the same table whether they were merged the first time or not.
+void sort_full_table(std::vector<int64_t> &values, std::vector<int> &moved, int limit) {
+    if (values.size() != size_t(limit) || std::is_sorted(values.begin() + 1, values.end())) {
+        return;
+    }
+    std::vector<int> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = int(i);
+    }
+    std::stable_sort(order.begin() + 1, order.end(),
+                     [&](int a, int b) { return values[size_t(a)] < values[size_t(b)]; });
+    std::vector<int> position(values.size());
+    std::vector<int64_t> sorted(values.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        position[size_t(order[i])] = int(i);
+        sorted[i] = values[size_t(order[i])];
+    }
+    values = sorted;
+    for (int &m : moved) {
+        m = position[size_t(m)];
+    }
+}
+
 // Fills one limited table and its indexes, merging values until it fits `limit` entries.
 template <typename Value, typename Index>
 void limited_table(const virtual_font &font, tables &t, value_table &table, int limit, Value value,
@@ -58,6 +82,7 @@ void limited_table(const virtual_font &font, tables &t, value_table &table, int 
         }
     }
     std::vector<int> moved = remap_dims(table.values, limit);
+    sort_full_table(table.values, moved, limit);
     for (int c = t.bc; c <= t.ec; ++c) {
         if (font.chars[size_t(c)]) {
             int &i = index(t.index[size_t(c)]);
@@ -96,10 +121,25 @@ tables build_tables(const virtual_font &font) {
     return t;
 }
 
-uint32_t char_info(const char_indexes &i, int start) {
+// The tag and remainder of a character: its lig/kern program, the next larger character, or
+// its extensible recipe (a character has at most one of them).
+uint32_t char_info(const char_indexes &i, const vf_char &ch, int start, int recipe) {
     uint32_t info = uint32_t(i.width) << 24 | uint32_t(i.height) << 20 | uint32_t(i.depth) << 16 |
                     uint32_t(i.italic) << 10;
-    return start < 0 ? info : info | uint32_t(lig_tag) << 8 | uint32_t(start);
+    if (start >= 0) {
+        return info | uint32_t(lig_tag) << 8 | uint32_t(start);
+    }
+    if (ch.next_larger >= 0) {
+        return info | uint32_t(list_tag) << 8 | uint32_t(ch.next_larger);
+    }
+    if (ch.varchar) {
+        return info | uint32_t(extensible_tag) << 8 | uint32_t(recipe);
+    }
+    return info;
+}
+
+uint32_t recipe_word(const extensible_recipe &r) {
+    return uint32_t(r.top) << 24 | uint32_t(r.mid) << 16 | uint32_t(r.bot) << 8 | uint32_t(r.rep);
 }
 
 void append(std::vector<uint32_t> &words, const value_table &t) {
@@ -134,26 +174,41 @@ std::vector<uint32_t> virtual_font_tfm(const virtual_font &font) {
     tables t = build_tables(font);
     ligkern_program program = build_ligkern_program(font.ligtable, font.boundary_char);
     check_params(font, program);
+    std::vector<uint32_t> recipes;
+    std::array<int, 256> recipe_of{};
+    for (int c = t.bc; c <= t.ec; ++c) {
+        const std::optional<vf_char> &ch = font.chars[size_t(c)];
+        if (ch && ch->varchar) {
+            recipe_of[size_t(c)] = int(recipes.size());
+            recipes.push_back(recipe_word(*ch->varchar));
+        }
+    }
+    const int lh = header_words + int(font.extra_header.size());
+    const int np = int(font.params.size());
     int chars = t.ec - t.bc + 1;
     int nw = int(t.widths.values.size()), nh = int(t.heights.values.size());
     int nd = int(t.depths.values.size()), ni = int(t.italics.values.size());
     int nl = int(program.instructions.size()), nk = int(program.kerns.size());
-    int lf = 6 + header_words + chars + nw + nh + nd + ni + nl + nk + param_count;
-    if (lf > 32767) {
+    int ne = int(recipes.size());
+    int lf = 6 + lh + chars + nw + nh + nd + ni + nl + nk + ne + np;
+    if (lf > 32767 || ne > 256) {
         format_error("! the virtual font's tfm file would be too long");
     }
-    int counts[12] = {lf, header_words, t.bc, t.ec, nw, nh, nd, ni, nl, nk, 0, param_count};
+    int counts[12] = {lf, lh, t.bc, t.ec, nw, nh, nd, ni, nl, nk, ne, np};
     std::vector<uint32_t> words(6 + header_words, 0);
     for (size_t i = 0; i < 12; i += 2) {
         words[i / 2] = uint32_t(counts[i]) << 16 | uint32_t(counts[i + 1]);
     }
-    words[6] = virtual_font_checksum(font);
+    words[6] = font.checksum.value_or(virtual_font_checksum(font));
     words[7] = uint32_t(font.design_size);
     pack_bcpl(words, 8, 10, font.coding_scheme, 39);
     pack_bcpl(words, 18, 5, font.family, 19);
+    words.insert(words.end(), font.extra_header.begin(), font.extra_header.end());
     for (int c = t.bc; c <= t.ec; ++c) {
-        bool present = font.chars[size_t(c)].has_value();
-        words.push_back(present ? char_info(t.index[size_t(c)], program.start[size_t(c)]) : 0);
+        const std::optional<vf_char> &ch = font.chars[size_t(c)];
+        words.push_back(
+            ch ? char_info(t.index[size_t(c)], *ch, program.start[size_t(c)], recipe_of[size_t(c)])
+               : 0);
     }
     for (const value_table *table : {&t.widths, &t.heights, &t.depths, &t.italics}) {
         append(words, *table);
@@ -162,6 +217,7 @@ std::vector<uint32_t> virtual_font_tfm(const virtual_font &font) {
     for (int32_t k : program.kerns) {
         words.push_back(uint32_t(k));
     }
+    words.insert(words.end(), recipes.begin(), recipes.end());
     for (int32_t p : font.params) {
         words.push_back(uint32_t(p));
     }

@@ -14,7 +14,8 @@ uint32_t virtual_font_checksum(const virtual_font &font);
 
 /// The whole TFM file of `font` as big-endian words: header with checksum, design size,
 /// coding scheme and family; heights and depths merged to 16 entries and italic corrections
-/// to 64 as in the raw font's TFM file; the lig/kern program and kerns; seven parameters.
+/// to 64 as in the raw font's TFM file; the lig/kern program, kerns and extensible recipes;
+/// the parameters.
 /// More than 255 distinct widths, and dimensions of 16 design sizes or more, are fatal.
 std::vector<uint32_t> virtual_font_tfm(const virtual_font &font);
 

@@ -10,10 +10,6 @@
 namespace metrix {
 namespace {
 
-// The op_byte of each ligature keyword, in the order of lig_op_keywords: 4a + 2b + c, where
-// b and c keep the current and the next character and a characters are passed over.
-constexpr std::array<int, 8> lig_op_bytes = {0, 2, 6, 1, 5, 3, 7, 11};
-
 constexpr std::array<const char *, 7> param_names = {"SLANT",   "SPACE", "STRETCH",   "SHRINK",
                                                      "XHEIGHT", "QUAD",  "EXTRASPACE"};
 
@@ -176,7 +172,9 @@ void virtual_font_collector::open(std::string_view head) {
     if (in == group::top && head == "FONTDIMEN") {
         groups_.push_back(group::fontdimen);
     } else if (in == group::top && w[0] == "MAPFONT" && w.count == 3) {
-        font_.fonts.push_back({integer_of(w[1], w[2], head), "", 1 << 20});
+        vf_mapfont f;
+        f.number = integer_of(w[1], w[2], head);
+        font_.fonts.push_back(f);
         groups_.push_back(group::mapfont);
     } else if (in == group::top && head == "LIGTABLE") {
         groups_.push_back(group::ligtable);

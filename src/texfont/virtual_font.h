@@ -22,12 +22,21 @@ struct ligtable_item {
     int op = 0;        ///< lig: the ligature's op_byte
     int target = 0;    ///< lig: the character that the ligature inserts
     int32_t kern = 0;  ///< krn: the amount as a fix_word
+    int skip = 0;      ///< lig, krn: instructions passed over after this one (SKIP)
+};
+
+/// The pieces of an extensible character (VARCHAR); 0 for a missing top, middle or bottom.
+struct extensible_recipe {
+    int top = 0, mid = 0, bot = 0, rep = 0;
+    friend bool operator==(const extensible_recipe &, const extensible_recipe &) = default;
 };
 
 /// A character of the virtual font: its dimensions as fix_words and its packet.
 struct vf_char {
     int32_t width = 0, height = 0, depth = 0, italic = 0;
     std::vector<unsigned char> dvi;  ///< the DVI commands that draw it (a byte_string)
+    int next_larger = -1;            ///< NEXTLARGER, -1 when none
+    std::optional<extensible_recipe> varchar;
 };
 
 /// A font that the packets draw from.
@@ -35,6 +44,9 @@ struct vf_mapfont {
     int number = 0;
     std::string name;
     int32_t at = 1 << 20;  ///< scaled size relative to the design size, as a fix_word
+    std::string area;      ///< FONTAREA: the directory of the font, empty for the search path
+    /// FONTCHECKSUM and FONTDSIZE; when absent the VF file takes the raw font's.
+    std::optional<uint32_t> checksum, design_size;
 };
 
 struct virtual_font {
@@ -42,7 +54,12 @@ struct virtual_font {
     std::string family, coding_scheme;
     int32_t design_size = 10 << 20;  ///< in points, as a fix_word
     int boundary_char = -1;
-    std::array<int32_t, 7> params{};  ///< SLANT (a pure number) to EXTRASPACE
+    /// Parameter 1 (SLANT, a pure number) onwards: SLANT to EXTRASPACE for the VPL writer.
+    std::vector<int32_t> params = std::vector<int32_t>(7, 0);
+    std::optional<uint32_t> checksum;  ///< CHECKSUM; when absent, computed from the widths
+    /// Header words from word 17 on: the seven-bit-safe flag and the face in word 17, then
+    /// what HEADER sets. Empty for a header of 17 words.
+    std::vector<uint32_t> extra_header;
     std::vector<vf_mapfont> fonts;
     std::vector<ligtable_item> ligtable;
     std::array<std::optional<vf_char>, 256> chars;

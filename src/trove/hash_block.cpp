@@ -68,7 +68,7 @@ uint32_t table_offset(int number) {
     if (number < 0 || number >= table_slots) {
         return 0;
     }
-    return load(field_tables + 4 * static_cast<uint32_t>(number));
+    return load_link(field_tables + 4 * static_cast<uint32_t>(number));
 }
 
 void refresh_view() {

@@ -4,6 +4,7 @@
 // own and remaps it when it grows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -104,11 +105,27 @@ void forget_tails();
 std::string_view string_at(uint32_t offset);
 uint32_t table_offset(int number);
 
+/// Stores `value` at `offset` as the link that makes what it points to reachable (a bucket's
+/// first entry, an entry's next, a published table): everything written before it is seen
+/// by a reader that follows the link, which lets lookups read published tables without the
+/// lock (hash_lookup).
+inline void store_link(uint32_t offset, uint32_t value) {
+    std::atomic_thread_fence(std::memory_order_release);
+    store(offset, value);
+}
+
+/// Loads a link that store_link wrote: what it points to is then seen whole.
+inline uint32_t load_link(uint32_t offset) {
+    uint32_t value = load(offset);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return value;
+}
+
 /// Follows a chain, refusing one that loops (only a damaged block has one).
 template <typename Visit>
 void walk_chain(uint32_t head, Visit visit) {
     uint64_t limit = load(field_memory_size) / entry_size;
-    for (uint32_t entry = head; entry != 0; entry = load(entry + 8)) {
+    for (uint32_t entry = head; entry != 0; entry = load_link(entry + 8)) {
         if (limit-- == 0) {
             block_damaged();
         }

@@ -67,12 +67,12 @@ void bulk_inserter::link(uint32_t bucket, uint32_t entry) {
         // A chain this process has not appended to yet: its end is looked for once.
         last = chain_head(view_, bucket);
         if (last == 0) {
-            store(view_.buckets + 4 * bucket, entry);
+            store_link(view_.buckets + 4 * bucket, entry);
             return;
         }
         walk_chain(load(last + 8), [&](uint32_t e) { last = e; });
     }
-    store(last + 8, entry);
+    store_link(last + 8, entry);
 }
 
 void bulk_inserter::insert(std::string_view key, std::string_view value, bool value_again) {

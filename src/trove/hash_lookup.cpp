@@ -1,6 +1,7 @@
 // Reading the tables: lookups, printing and applying a function to every entry.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,14 +38,27 @@ std::string lookup_trace(std::string_view key, const std::vector<std::string> &v
 
 namespace {
 
+// A published table changes only by entries linked behind its chains, each written whole
+// before the link to it (store_link), and by being marked unusable; nothing is ever removed
+// or moved. So a lookup reads it without the lock and sees every chain as it was at some
+// moment: an entry is there whole or not yet. A table that this process is still filling,
+// its own until published, and a block not yet attached go through the lock as before.
+bool readable_without_lock(hash_table table) {
+    const auto &s = state();
+    return attached() && s.locking && !s.is_private && s.filling.count(table.number) == 0;
+}
+
 /// The values of key among the entries at offsets in [from, to); false when the lock could
 /// not be had.
 bool collect_values(hash_table table, std::string_view key, uint32_t from, uint32_t to,
                     std::vector<std::string> &values) {
     uint32_t bucket = hash_string(table, key);
-    table_lock guard;
-    if (!guard.held()) {
-        return false;
+    std::optional<table_lock> guard;
+    if (!readable_without_lock(table)) {
+        guard.emplace();
+        if (!guard->held()) {
+            return false;
+        }
     }
     table_view view = view_of(table);
     if (view.buckets != 0) {

@@ -47,7 +47,7 @@ table_view hash_block::view_of(hash_table table) {
 }
 
 uint32_t hash_block::chain_head(const table_view &view, uint32_t bucket) {
-    return load(view.buckets + 4 * bucket);
+    return load_link(view.buckets + 4 * bucket);
 }
 
 // Chains keep insertion order, so a new entry goes behind the last one. Real trees put
@@ -75,11 +75,11 @@ void append_entry(const table_view &view, uint32_t bucket, uint32_t entry) {
     uint32_t last = tails[bucket] != 0 ? tails[bucket] : chain_head(view, bucket);
     tails[bucket] = entry;
     if (last == 0) {
-        store(view.buckets + 4 * bucket, entry);
+        store_link(view.buckets + 4 * bucket, entry);
         return;
     }
     walk_chain(load(last + 8), [&](uint32_t e) { last = e; });
-    store(last + 8, entry);
+    store_link(last + 8, entry);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ uint32_t new_table(int number, uint32_t buckets) {
 }
 
 void publish(int number, uint32_t descriptor) {
-    store(field_tables + 4 * static_cast<uint32_t>(number), descriptor);
+    store_link(field_tables + 4 * static_cast<uint32_t>(number), descriptor);
 }
 
 }  // namespace

@@ -540,6 +540,35 @@ TEST(FontFileRun, DamagedTableIsAWarningInTheConvertersStyle) {
     EXPECT_EQ(r.out, "classes Classes-Test <Classes-Test.pfb\n");
 }
 
+// A CFF font that no Type 1 font can hold ends the run as any fatal error does: nothing is
+// written, the TFM file neither.
+TEST(FontFileRun, CidKeyedFontEndsTheRunWithNothingWritten) {
+    temp_tree dir;
+    dir.write("cid.otf", test_support::read_file(font_path("cid.otf")));
+    auto r = run_in(dir, {"cid.otf", "-v", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "! font file cid.otf holds a CID-keyed CFF font, which metrix cannot write as a "
+              "Type 1 font; convert a name-keyed font\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.names(), (names{"cid.otf"}));
+}
+
+// Damaged charstrings are warnings: the run goes on, and the Type 1 font draws those glyphs
+// empty.
+TEST(FontFileRun, DamagedCharstringsAreWarnings) {
+    temp_tree dir;
+    dir.write("damaged.otf", test_support::read_file(font_path("damaged.otf")));
+    auto r = run_in(dir, {"damaged.otf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "damaged Damaged-Test <Damaged-Test.pfb\n");
+    EXPECT_NE(r.err.find("glyph overflow of damaged.otf has a damaged charstring (stack overflow "
+                         "(more than 48 operands)); it is drawn empty\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.names(), (names{"Damaged-Test.pfb", "damaged.otf", "damaged.tfm"}));
+}
+
 TEST(FontFileRun, UnreadableFileEndsTheRunWithNothingWritten) {
     temp_tree dir;
     dir.write("c.ttf", std::string("ttcf\0\1\0\0", 8));

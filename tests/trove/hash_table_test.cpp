@@ -166,6 +166,28 @@ TEST_F(HashTables, OperationsTraceEachLockAndRelease) {
               "trvdebug:test: Releasing access to shared memory.\n");
 }
 
+// A published table is read without the lock: its entries are linked whole and never move.
+TEST_F(HashTables, LookupsOfAPublishedTableTakeNoLock) {
+    hash_table table = hash_create(751, TRV_HASH_CNF);
+    hash_insert(table, "k", "v");
+    trv_debug = TRV_DEBUG_SHM | TRV_DEBUG_HASH;
+    EXPECT_EQ(captured_stderr([&] { EXPECT_EQ(hash_lookup(table, "K"), strings{"v"}); }),
+              "trvdebug:hash_lookup(K) => v\n");
+}
+
+// A table this process is filling is its own until published: its lookups take the lock.
+TEST_F(HashTables, LookupsOfATableBeingFilledTakeTheLock) {
+    std::string trace;
+    hash_create_filled(751, TRV_HASH_CNF, [&](hash_table t) {
+        hash_insert(t, "k", "v");
+        trv_debug = TRV_DEBUG_SHM;
+        trace = captured_stderr([&] { EXPECT_EQ(hash_lookup(t, "k"), strings{"v"}); });
+        trv_debug = 0;
+    });
+    EXPECT_NE(trace.find("trvdebug:test: Locking access to shared memory.\n"), std::string::npos)
+        << trace;
+}
+
 TEST_F(HashTables, CreationTracesUnderTheLock) {
     trv_debug = TRV_DEBUG_SHM;
     EXPECT_EQ(captured_stderr([&] { hash_create(1007, TRV_HASH_URL_FILES); }),
