@@ -370,9 +370,13 @@ TEST_F(FamilyCommand, ReservedNamesOfAnOpenTypeFontRenameItsType1Program) {
     EXPECT_NE(program.find("/FontName /Testa-Regular-Mx def"), std::string::npos);
     EXPECT_TRUE(fs::exists(tree() + "/fonts/type1/metrix/testa/Testa-Bold.pfb"));
     std::string map = read_file(tree() + "/fonts/map/dvips/metrix/metrix.map");
-    EXPECT_NE(map.find("testa-m-n-t1-raw Testa-Regular-Mx "), std::string::npos) << map;
+    // Both fonts have onum: two figure styles, where the converter takes -f.
+    std::string figures =
+        r.err.find("takes no OpenType features") == std::string::npos ? "-lf" : "";
+    EXPECT_NE(map.find("testa-m-n-t1" + figures + "-raw Testa-Regular-Mx "), std::string::npos)
+        << map;
     EXPECT_NE(map.find(" <Testa-Regular-Mx.pfb\n"), std::string::npos) << map;
-    EXPECT_NE(map.find("testa-b-n-t1-raw Testa-Bold "), std::string::npos) << map;
+    EXPECT_NE(map.find("testa-b-n-t1" + figures + "-raw Testa-Bold "), std::string::npos) << map;
 }
 #endif
 
