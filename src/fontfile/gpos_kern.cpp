@@ -213,10 +213,11 @@ std::vector<glyph_kern> gather(table_reader &table, const std::vector<pair_subta
 
 }  // namespace
 
-gpos_kerns read_gpos_kern(std::span<const uint8_t> gpos, size_t glyph_count, std::string &failure) {
+gpos_kerns read_gpos_kern(std::span<const uint8_t> gpos, size_t glyph_count, std::string &failure,
+                          const language_choice &language) {
     table_reader table(gpos);
     gpos_kerns result;
-    std::optional<std::vector<uint16_t>> lookups = feature_lookups(table, "kern");
+    std::optional<std::vector<uint16_t>> lookups = feature_lookups(table, "kern", language);
     std::vector<pair_subtable> subtables;
     std::vector<covered> firsts;
     uint32_t rank = 0;

@@ -9,12 +9,14 @@
 
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
+#include "metrix/font_info.h"
 #include "metrix/font_program.h"
 #include "metrix/install.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/property_files.h"
+#include "metrix/substitution.h"
 #include "metrix/vf.h"
 #include "proof/proof.h"
 #include "trove/trove.h"
@@ -30,6 +32,8 @@ void answer_simple_calls(int argc, char **argv) {
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         std::exit(1);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
+        std::exit(show_font_info(argv[2]));
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -78,17 +82,18 @@ void settle_font_space() {
 
 std::string map_line() {
     std::string line = options.output_base + " " + font_name;
-    if (options.slant_text || options.efactor_text || options.ps_encoding_file) {
+    std::optional<map_encoding> encoding = map_line_encoding();
+    if (options.slant_text || options.efactor_text || encoding) {
         line += " \"";
         if (options.slant_text)
             line += " " + *options.slant_text + " SlantFont";
         if (options.efactor_text)
             line += " " + *options.efactor_text + " ExtendFont";
-        if (options.ps_encoding_file)
-            line += " " + ps_vector->name + " ReEncodeFont";
+        if (encoding)
+            line += " " + encoding->vector_name + " ReEncodeFont";
         line += " \"";
-        if (options.ps_encoding_file)
-            line += " <" + *options.ps_encoding_file;
+        if (encoding)
+            line += " <" + encoding->file;
     }
     if (options.font_file)
         line += " <" + *options.font_file;
@@ -105,6 +110,7 @@ void convert(std::FILE *afm) {
         open_installed_tfm();
     settle_font_space();
     read_encodings();
+    write_substituted_encoding();
     build_tfm();
     write_tfm();
     check_output(options.tfm_file);

@@ -8,6 +8,7 @@
 #include "metrix/afm.h"
 #include "metrix/ligkern.h"
 #include "metrix/output_files.h"
+#include "metrix/substitution.h"
 #include "trove/trove.h"
 
 namespace metrix {
@@ -231,6 +232,7 @@ void read_encodings() {
         ps_vector = read_encoding(options.ps_encoding_file);
         reencode(*ps_vector);
     }
+    substitute_glyphs();
     ignore_ligkern = false;
     out_vector = read_encoding(options.out_encoding_file);
 }

@@ -22,10 +22,12 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
     return true;
 }
 
+}  // namespace
+
 // The whole stream: in one read where its size is known (a font file is read at the
 // start of every conversion, and growing a buffer block by block costs more than the
 // read), else block by block (a pipe).
-std::vector<uint8_t> read_all(std::FILE *stream) {
+std::vector<uint8_t> read_all_bytes(std::FILE *stream) {
     std::vector<uint8_t> bytes;
     long size = -1;
     if (std::fseek(stream, 0, SEEK_END) == 0) {
@@ -43,7 +45,27 @@ std::vector<uint8_t> read_all(std::FILE *stream) {
     return bytes;
 }
 
+namespace {
+
+feature_request requested_features() {
+    feature_request request;
+    request.features = options.features;
+    request.liga = options.liga;
+    request.kern = options.kern;
+    request.language = {options.script, options.language};
+    return request;
+}
+
 }  // namespace
+
+std::vector<uint8_t> read_font_stream(std::FILE *stream, std::string_view name) {
+    std::vector<uint8_t> bytes = read_all_bytes(stream);
+    bool failed = std::ferror(stream) != 0;
+    trv_traced_fclose(stream);
+    if (failed)
+        conv_error("! can't read font file " + std::string(name));
+    return bytes;
+}
 
 bool is_font_file_name(std::string_view name) {
     return ends_with_ignoring_case(name, ".otf") || ends_with_ignoring_case(name, ".ttf");
@@ -54,23 +76,21 @@ trv_file_format font_file_format(std::string_view name) {
 }
 
 void read_font_file(std::FILE *stream, std::string_view name) {
-    std::vector<uint8_t> bytes = read_all(stream);
-    bool failed = std::ferror(stream) != 0;
-    trv_traced_fclose(stream);
-    if (failed)
-        conv_error("! can't read font file " + std::string(name));
+    std::vector<uint8_t> bytes = read_font_stream(stream, name);
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
     make_font_program(bytes, name);
     bool deferred = options.efactor == 1.0f && options.slant == 0.0f;
-    font_file_result result =
-        deferred ? read_font_deferring_boxes(std::move(bytes), name) : read_font_bytes(bytes, name);
+    feature_request request = requested_features();
+    font_file_result result = deferred ? read_font_deferring_boxes(std::move(bytes), name, request)
+                                       : read_font_bytes(bytes, name, request);
     if (!result.metrics)
         conv_error(result.error);
     for (const std::string &warning : result.warnings)
         conv_error(warning);
     report_font_program();
     install_metrics(*result.metrics, std::move(result.boxes));
+    glyph_substitutions = std::move(result.substitutions);
 }
 
 }  // namespace metrix

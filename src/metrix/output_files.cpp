@@ -84,6 +84,8 @@ const char *output_kind_name(output_kind kind) {
             return "map";
         case output_kind::vf:
             return "vf";
+        case output_kind::encoding:
+            return "encoding";
         case output_kind::pfb:
             return "pfb";
         case output_kind::copy:

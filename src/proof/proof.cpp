@@ -42,13 +42,18 @@ bool write_file(const std::string &name, const std::vector<uint8_t> &bytes) {
 int write_proof(const std::string &out, const std::vector<std::string> &names) {
     proof_fonts fonts;
     std::vector<int> shown;
-    for (const std::string &name : names) {
+    for (std::string name : names) {
+        if (name.ends_with(".tfm")) {
+            name.erase(name.size() - 4);
+        }
         int index = fonts.load(name);
         if (index < 0) {
-            for (const std::string &w : fonts.warnings()) {
-                std::fprintf(stderr, "metrix: fatal: %s.\n", w.c_str());
+            // The last warning says why the font is not there; the others stay warnings.
+            const std::vector<std::string> &w = fonts.warnings();
+            for (size_t i = 0; i + 1 < w.size(); ++i) {
+                warn(w[i]);
             }
-            return 1;
+            return fail(w.back());
         }
         shown.push_back(index);
     }

@@ -188,6 +188,26 @@ void proof_fonts::load_program(proof_font &font) {
         program.glyph[c] = n.empty() || n == ".notdef" ? -1 : program.glyphs->glyph_of(n);
     }
     font.program = std::move(program);
+    warn_missing_glyphs(font);
+}
+
+void proof_fonts::warn_missing_glyphs(const proof_font &font) {
+    std::string missing;
+    int count = 0;
+    for (int c = 0; c < 256; ++c) {
+        const tfm_file &t = font.tfm;
+        bool has_char = c >= t.counts.bc && c <= t.counts.ec &&
+                        t.chars[size_t(c - t.counts.bc)].width_index != 0;
+        if (has_char && font.program->glyph[size_t(c)] < 0) {
+            missing += (count++ == 0 ? "" : ", ") + font.program->names[size_t(c)];
+        }
+    }
+    if (count > 0) {
+        warn("font program " + font.program->path + " lacks " +
+             (count == 1 ? "the glyph " : "the glyphs ") + missing + " that " + font.name +
+             " has characters for; the chart marks " + (count == 1 ? "its slot" : "their slots") +
+             " red");
+    }
 }
 
 }  // namespace metrix

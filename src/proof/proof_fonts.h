@@ -58,6 +58,7 @@ class proof_fonts {
     void load_raw(proof_font &font);
     void load_encoding(proof_font &font);
     void load_program(proof_font &font);
+    void warn_missing_glyphs(const proof_font &font);
     void warn(std::string text) { warnings_.push_back(std::move(text)); }
 
     std::vector<proof_font> fonts_;

@@ -1,5 +1,6 @@
 #include "proof/proof_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pdf/pdf_fonts.h"
@@ -91,8 +92,11 @@ void proof_pages::header(int font, std::string &content) {
     if (f.vf) {
         std::string used;
         for (const auto &[number, index] : f.locals) {
-            used += " " + (index >= 0 ? fonts_.fonts()[size_t(index)].name : "(missing)");
-            if (index >= 0 && !fonts_.fonts()[size_t(index)].vf) {
+            if (index >= 0 && std::find(raws.begin(), raws.end(), index) != raws.end()) {
+                continue;  // the same font at another size
+            }
+            used += " " + (index >= 0 ? fonts_.fonts()[size_t(index)].name : "(not found)");
+            if (index >= 0) {
                 raws.push_back(index);
             }
         }
@@ -100,9 +104,9 @@ void proof_pages::header(int font, std::string &content) {
     } else {
         raws.push_back(font);
     }
-    for (size_t i = 0; i < raws.size(); ++i) {
-        const proof_font &r = fonts_.fonts()[size_t(raws[i])];
-        if (i > 0 && raws[i] == raws[i - 1]) {
+    for (int raw : raws) {
+        const proof_font &r = fonts_.fonts()[size_t(raw)];
+        if (r.vf) {
             continue;
         }
         if (!r.map) {

@@ -354,11 +354,10 @@ TEST_F(FamilyCommand, PlacesOpenTypeFontsByTheirTables) {
                          "Testa-Oblique               m      sl    none\n"),
               std::string::npos)
         << r.out;
+    // One figure style either way: the italic, condensed and oblique fonts have no onum, and
+    // a family switches its figures only where every font has both styles.
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
-              std::string("family testa, encodings T1\n") +
-                  (features ? "figures: testa-LF (lining) and testa-OsF (old-style); the "
-                              "package takes testa-LF\n"
-                            : "figures: one style, as the fonts have them\n"));
+              "family testa, encodings T1\nfigures: one style, as the fonts have them\n");
 }
 #endif
 

@@ -9,48 +9,27 @@
 #include <vector>
 
 #include "case_name.h"
-#include "files.h"
 #include "fontfile/gpos_kern.h"
 #include "fontfile/gsub_liga.h"
 #include "fontfile/kern_table.h"
+#include "layout_test_tables.h"
 
 namespace metrix {
 
 void PrintTo(const glyph_kern &k, std::ostream *os) {
     *os << "{" << k.first << ", " << k.second << ", " << k.amount << "}";
 }
-void PrintTo(const glyph_ligature &l, std::ostream *os) {
-    *os << "{" << l.first << ", " << l.second << ", " << l.ligature << "}";
-}
 
 }  // namespace metrix
 
 namespace {
 
+using layout_test::bytes;
+using layout_test::patched;
+using layout_test::table_file;
+using layout_test::words;
 using metrix::glyph_kern;
 using metrix::glyph_ligature;
-using bytes = std::vector<uint8_t>;
-
-bytes table_file(const std::string &name) {
-    std::string text = test_support::read_file(std::string(TROVE_TEST_FONT_DIR) + "/" + name);
-    return bytes(text.begin(), text.end());
-}
-
-/// A table from 16-bit words, big-endian.
-bytes words(std::initializer_list<int> values) {
-    bytes out;
-    for (int v : values) {
-        out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-    }
-    return out;
-}
-
-bytes patched(bytes table, size_t at, int value) {
-    table[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
-    table[at + 1] = static_cast<uint8_t>(value & 0xFF);
-    return table;
-}
 
 // classes.otf's glyph order.
 enum : uint16_t { V = 2, A = 3, T = 4, o = 5, x = 6, f = 7, i = 8, l = 9, fi = 10, fl = 11 };

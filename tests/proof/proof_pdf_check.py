@@ -2,8 +2,9 @@
 """Proofs of real fonts, read by real PDF readers and compared with FreeType's glyphs.
 
 Converts Nimbus Roman (its AFM; with -T a Latin-1 encoding; with -V -F a virtual font with
-small capitals), DejaVu Sans (its TrueType file) and, where metrix has -f, Linux Libertine
-with -f smcp; writes their map lines into a map file of its own and runs metrix --proof on
+small capitals), DejaVu Sans (its TrueType file), Linux Libertine (its OpenType file, whose
+map line names the Type 1 program the converter writes, and once more with a line naming
+the OpenType file) and, where metrix has -f, Linux Libertine with -f smcp; writes their map lines into a map file of its own and runs metrix --proof on
 them. The PDF file must pass qpdf --check, and pdftoppm and Ghostscript must render it
 without a word on their outputs. On both renderings every slot of each chart and every
 sample line must show, at the place this script computes from the TFM and VF files on its
@@ -156,7 +157,7 @@ class Fonts:
         if name in self.faces:
             return self.faces[name], self.glyphs[name]
         ps_name, encs, programs = self.maps[name]
-        program = find_program(programs[0] if programs else ps_name + ".pfb")
+        program = find_program(programs[0] if programs else ps_name + ".pfb", self.work)
         face = ft2font.FT2Font(program)
         if encs:
             names = read_encoding(os.path.join(self.work, encs[0]))
@@ -182,8 +183,8 @@ class Fonts:
                        size * scale, out)
 
 
-def find_program(name):
-    for root in ("/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
+def find_program(name, work):
+    for root in (work, "/usr/share/fonts/X11/Type1", "/usr/share/fonts/type1/urw-base35",
                  "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/linux-libertine"):
         if os.path.exists(os.path.join(root, name)):
             return os.path.join(root, name)
@@ -358,6 +359,7 @@ def check_failures(metrix, work, env):
         with open(os.path.join(work, name + ".tfm"), "wb") as t:
             t.write(open(os.path.join(work, "nrr.tfm"), "rb").read())
     cases = [
+        (["nrr.tfm"], 0, ""),
         (["nosuch"], 1,
          "metrix: fatal: TFM file `nosuch.tfm' not found along the tfm path"
          " (`trove path tfm' shows it).\n"),
@@ -369,6 +371,16 @@ def check_failures(metrix, work, env):
          " only.\n"
          "warning: no map line for nrr3 in the map files along TEXFONTMAPS (`trove path map').\n"),
     ]
+    latin = open(os.path.join(work, "latin1.enc"), encoding="latin-1").read()
+    with open(os.path.join(work, "lacking.enc"), "w", encoding="latin-1") as enc:
+        enc.write(re.sub(r"/A(?=\s)", "/NoSuchGlyph", latin, count=1))
+    with open(os.path.join(work, "broken.map"), "a") as m:
+        m.write('nrr4 NimbusRoman-Regular " LackingEncoding ReEncodeFont " <lacking.enc\n')
+    with open(os.path.join(work, "nrr4.tfm"), "wb") as t:
+        t.write(open(os.path.join(work, "nrl1.tfm"), "rb").read())
+    cases.append((["nrr4"], 0,
+                  "warning: font program %s lacks the glyph NoSuchGlyph that nrr4 has characters"
+                  " for; the chart marks its slot red.\n" % find_program("NimbusRoman-Regular.pfb", work)))
     for names, status, message in cases:
         out = os.path.join(work, "broken.pdf")
         if os.path.exists(out):
@@ -383,8 +395,21 @@ def check_failures(metrix, work, env):
         if status == 0:
             code, qout, _ = run(["qpdf", "--check", out], work)
             pages = render(out, work, problems)
-            if code != 0 or any(len(p) != 6 for p in pages.values()):
-                problems.append("the proof with boxes only is no good PDF file")
+            if code != 0 or any(len(p) != 2 * len(names) for p in pages.values()):
+                problems.append("the proof of %s is no good PDF file" % " ".join(names))
+    # The slot of the missing glyph is red, the next one is not.
+    run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "broken.pdf", "red"], work)
+    page = open(os.path.join(work, "red-1.ppm"), "rb").read()
+    width, height = 595, 842
+    rgb = np.frombuffer(page[-width * height * 3:], dtype=np.uint8).reshape(height, width, 3)
+    for code, red in ((0o101, True), (0o102, False)):
+        left = CHART_LEFT + (code % 16) * CELL_W
+        foot = CHART_TOP - (code // 16 + 1) * CELL_H
+        top = int(PAGE_HEIGHT - foot - CELL_H)  # at 72 dpi a pixel is a point
+        cell = rgb[top:top + CELL_H, left:left + CELL_W].astype(int)
+        reddish = ((cell[..., 0] > 200) & (cell[..., 1] < 210) & (cell[..., 2] < 210)).sum()
+        if (reddish > 20) != red:
+            problems.append("chart slot %o is %sred" % (code, "not " if red else ""))
     return problems
 
 
@@ -402,8 +427,9 @@ def main():
         ["NimbusRoman-Regular", "-T", "latin1.enc", "nrl1"],
         ["NimbusRoman-Regular", "-V", "nrsc", "-F", "rnrsc"],
         ["DejaVuSans.ttf", "dvs"],
+        ["LinLibertine_R.otf", "lib"],
     ]
-    shown = ["nrr", "nrl1", "nrsc", "dvs"]
+    shown = ["nrr", "nrl1", "nrsc", "dvs", "lib", "libo"]
     _, usage, _ = run([args.metrix, "--help"], work, env)
     if re.search(r"^-f ", usage, re.M):
         conversions.append(["LinLibertine_R.otf", "-f", "smcp", "libsc"])
@@ -414,6 +440,10 @@ def main():
         if code != 0:
             sys.exit("metrix %s: status %d: %s" % (" ".join(c), code, err))
         map_lines += [l for l in out.splitlines() if l.strip()]
+    # The OpenType file itself too, as a map line may name it (embedded as FontFile3).
+    with open(os.path.join(work, "libo.tfm"), "wb") as t:
+        t.write(open(os.path.join(work, "lib.tfm"), "rb").read())
+    map_lines.append("libo LinLibertineO <LinLibertine_R.otf")
     open(os.path.join(work, "proof.map"), "w").write("\n".join(map_lines) + "\n")
     code, out, err = run([args.metrix, "--proof", "proof.pdf"] + shown, work, env)
     if code != 0 or out or err:
