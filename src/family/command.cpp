@@ -38,7 +38,8 @@ constexpr const char *usage_lines[] = {
     "--mono              the family is \\ttdefault",
     "--rename SUFFIX     fonts whose licence reserves their names become PSNAME-SUFFIX",
     "--sans              the family is \\sfdefault",
-    "--series FONT=SERIES  the NFSS series of FONT (file or PostScript name)",
+    "--series FONT=SERIES",
+    "                    the NFSS series of FONT (its file or PostScript name)",
     "--uninstall FAMILY  remove what the install of FAMILY wrote",
     "--help              print this message and exit.",
     "--version           print version number and exit.",
@@ -94,8 +95,16 @@ void set_series(command_line &line, const std::string &setting) {
     line.series[setting.substr(0, equals)] = setting.substr(equals + 1);
 }
 
-// An option with its value; false for a word that is no option of the command.
-bool take_option(command_line &line, const std::string &option, const std::string &value) {
+constexpr const char *value_options[] = {"--encodings", "--figures", "--rename", "--series",
+                                         "--uninstall"};
+
+bool takes_value(const std::string &option) {
+    return std::find(std::begin(value_options), std::end(value_options), option) !=
+           std::end(value_options);
+}
+
+// An option that takes a value, with it.
+void take_option(command_line &line, const std::string &option, const std::string &value) {
     if (option == "--encodings")
         line.request.encodings = encoding_list(value);
     else if (option == "--figures") {
@@ -110,9 +119,7 @@ bool take_option(command_line &line, const std::string &option, const std::strin
         if (!is_family_name(value))
             conv_error("! --rename " + value + ": the suffix takes ASCII letters and digits");
         line.request.rename = value;
-    } else
-        return false;
-    return true;
+    }
 }
 
 bool take_flag(command_line &line, const std::string &option) {
@@ -155,13 +162,13 @@ std::string read_bytes(const std::string &file) {
 std::string found_font(const std::string &name) {
     std::error_code error;
     if (fs::is_regular_file(name, error))
-        return fs::absolute(name).lexically_normal().string();
+        return fs::absolute(name).lexically_normal().generic_string();
     trv_file_format format = is_font_file_name(name) ? font_file_format(name) : TRV_FMT_AFM;
     char *found = trv_find_file(name.c_str(), format, 1);
     if (found == nullptr)
         conv_error("! font " + name + " not found, as a file nor along the " +
                    trv_format_type_name(format) + " path");
-    std::string path = fs::absolute(found).lexically_normal().string();
+    std::string path = fs::absolute(found).lexically_normal().generic_string();
     std::free(found);
     return path;
 }
@@ -256,8 +263,7 @@ command_line parse_family_args(int argc, char **argv) {
         std::string option = argv[i];
         if (take_flag(line, option))
             continue;
-        if (option != "--encodings" && option != "--figures" && option != "--series" &&
-            option != "--uninstall" && option != "--rename")
+        if (!takes_value(option))
             usage_error("unknown option " + option);
         if (i + 1 == argc)
             usage_error("option " + option + " needs a value");

@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "metrix/messages.h"
-#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/temp_file.h"
 #include "trove/trove.h"
@@ -69,6 +69,8 @@ struct staging_cleanup {
         if (dir.empty())
             return;
         std::error_code ignored;
+        // Windows removes no directory that is the current one, which the conversions use.
+        fs::current_path(fs::path(dir).parent_path(), ignored);
         fs::remove_all(dir, ignored);
     }
 };
@@ -189,24 +191,31 @@ size_t parallel_children() {
     return std::clamp<size_t>(cores, 1, 8);
 }
 
-// Puts the variable back as it was, unset when it was.
-void restore_env(const char *name, const std::optional<std::string> &value) {
-    if (value) {
-        platform::put_env(name, *value);
-        return;
-    }
+// Sets the variable for this process and the children it starts; none unsets it.
+void set_env(const char *name, const std::optional<std::string> &value) {
 #ifdef _WIN32
-    ::_putenv_s(name, "");
+    ::_putenv_s(name, value ? value->c_str() : "");
 #else
-    ::unsetenv(name);
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
 #endif
 }
 
+std::optional<std::string> get_env(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::string take_string(char *text) {
+    std::string result = text != nullptr ? text : "";
+    std::free(text);
+    return result;
+}
+
 std::string user_trees() {
-    char *trees = trv_expand_path("$TEXMFHOME");
-    std::string text = trees != nullptr ? trees : "";
-    std::free(trees);
-    return text;
+    return take_string(trv_expand_path("$TEXMFHOME"));
 }
 
 }  // namespace
@@ -217,10 +226,11 @@ const std::string &staging_directory() {
 }
 
 std::string converter_program() {
-    std::optional<std::string> self = platform::executable_path();
-    if (!self)
+    // The library's start-up publishes this program's own directory.
+    std::string dir = take_string(trv_variable_value("SELFAUTOLOC"));
+    if (dir.empty())
         conv_error("! can't tell where this program is, to run metrix beside it");
-    std::string program = (fs::path(*self).parent_path() / "metrix").string();
+    std::string program = (fs::path(dir) / "metrix").string();
 #ifdef _WIN32
     program += ".exe";
 #endif
@@ -263,11 +273,23 @@ class conversion_pool {
         running_child child = std::move(running_.front());
         running_.erase(running_.begin());
         child_outcome outcome = finish_child(child);
+        if (outcome.exited && outcome.status == 0) {
+            say_once(outcome.messages);
+            return;
+        }
         std::fputs(outcome.messages.c_str(), stderr);
-        if (!outcome.exited || outcome.status != 0) {
-            const conversion &c = plan_.conversions[child.conversion];
-            fail("! metrix failed on " + c.font->facts.file + " for " + c.name +
-                 "; nothing was installed");
+        const conversion &c = plan_.conversions[child.conversion];
+        fail("! metrix failed on " + c.font->facts.file + " for " + c.name +
+             "; nothing was installed");
+    }
+
+    // The warnings of a conversion, each line once: the conversions of one font in several
+    // encodings and figure styles warn alike.
+    void say_once(const std::string &messages) {
+        std::istringstream lines(messages);
+        for (std::string line; std::getline(lines, line);) {
+            if (said_.insert(line).second)
+                std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
 
@@ -284,6 +306,7 @@ class conversion_pool {
 
     const family_plan &plan_;
     std::vector<running_child> running_;
+    std::set<std::string> said_;
 };
 
 }  // namespace
@@ -294,7 +317,7 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
         write_text(stage + "/" + c.own_encoding.file_name, encoding_file_text(c.own_encoding));
     std::string program = converter_program();
     std::string trees = user_trees();
-    std::optional<std::string> home = platform::get_env("TEXMFHOME");
+    std::optional<std::string> home = get_env("TEXMFHOME");
     std::string here = fs::current_path().string();
     fs::current_path(stage);
     std::vector<std::string> staged;
@@ -302,14 +325,14 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
     for (const conversion &c : plan.conversions) {
         size_t n = staged.size();
         std::string tree = stage + "/tree-" + std::to_string(n);
-        platform::put_env("TEXMFHOME", tree + (trees.empty() ? "" : ";" + trees));
+        set_env("TEXMFHOME", tree + (trees.empty() ? "" : ";" + trees));
         std::vector<std::string> words = {program, c.font->facts.file};
         words.insert(words.end(), c.options.begin(), c.options.end());
         pool.start(words, stage + "/messages-" + std::to_string(n), n);
         staged.push_back(tree);
     }
     pool.finish_all();
-    restore_env("TEXMFHOME", home);
+    set_env("TEXMFHOME", home);
     fs::current_path(here);
     return staged;
 }

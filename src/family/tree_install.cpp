@@ -133,7 +133,7 @@ void remove_from_tree(const std::string &relative) {
                          error.message().c_str());
         return;
     }
-    std::fprintf(stderr, "removed %s\n", path.string().c_str());
+    std::fprintf(stderr, "removed %s/%s\n", install_tree().c_str(), relative.c_str());
     for (fs::path dir = path.parent_path();
          dir != fs::path(install_tree()) && fs::is_empty(dir, error); dir = dir.parent_path()) {
         if (!fs::remove(dir, error))

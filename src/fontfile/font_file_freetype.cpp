@@ -12,8 +12,9 @@
 
 #include "fontfile/font_file.h"
 #include "fontfile/gpos_kern.h"
-#include "fontfile/gsub_liga.h"
+#include "fontfile/gsub_features.h"
 #include "fontfile/kern_table.h"
+#include "fontfile/postscript_name.h"
 #include "fontfile/standard_encoding.h"
 
 namespace metrix {
@@ -50,6 +51,9 @@ class font_reader final : public deferred_boxes {
     std::vector<int> entry_of;        // the C line of each glyph, -1 for none
     afm_metrics metrics;
     std::vector<std::string> warnings;
+    feature_request request;
+    std::vector<std::pair<std::string, std::string>> substitutions;
+    const kern_choice *kerned = nullptr;  // none: every glyph's kerns
 
     int units(long value) const { return afm_units(value, units_per_em); }
     afm_box box(size_t entry, std::string &warning) override;
@@ -83,7 +87,8 @@ std::string base_name(std::string_view name) {
     return std::string(name);
 }
 
-// A name record in printable ASCII, as a PostScript name is; none when it is not one.
+// A name record in printable ASCII, as a PostScript name is; none when it is not one (a
+// record with a blank or a delimiter is no name a map line or a driver can use).
 std::optional<std::string> ascii_name(const FT_SfntName &record) {
     bool wide = record.platform_id != TT_PLATFORM_MACINTOSH;
     size_t step = wide ? 2 : 1;
@@ -97,6 +102,8 @@ std::optional<std::string> ascii_name(const FT_SfntName &record) {
             return {};
         text += static_cast<char>(low);
     }
+    if (!is_postscript_name(text))
+        return {};
     return text;
 }
 
@@ -275,7 +282,8 @@ void read_glyphs(font_reader &r) {
 
 void read_font_values(font_reader &r) {
     std::optional<std::string> name = postscript_name(r.face);
-    r.metrics.font_name = name ? *name : base_name(r.name);
+    // A file name may hold anything: blanks, quotes, line breaks that would split a map line.
+    r.metrics.font_name = name ? *name : as_postscript_name(base_name(r.name));
     if (has_table(r.face, TTAG_post)) {
         auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
         if (post) {
@@ -310,17 +318,32 @@ void read_x_height(font_reader &r) {
     }
 }
 
+// The substitutions of the requested features, between glyphs that have C lines.
+void keep_substitutions(font_reader &r, const std::vector<uint16_t> &substitute) {
+    for (size_t g = 0; g < substitute.size(); ++g) {
+        if (substitute[g] != g && r.listed[g] && r.listed[substitute[g]])
+            r.substitutions.emplace_back(listed_name(r, g), listed_name(r, substitute[g]));
+    }
+}
+
 void read_ligatures(font_reader &r) {
     std::vector<uint8_t> gsub = sfnt_table(r.face, TTAG_GSUB);
-    if (gsub.empty())
+    if (gsub.empty() && r.request.features.empty())
         return;
-    std::string failure;
-    std::vector<glyph_ligature> ligatures = read_liga(gsub, r.glyph_count, failure);
-    if (!failure.empty()) {
-        r.warnings.push_back("GSUB table of " + r.name + " is damaged (" + failure +
-                             "); its ligatures are left out");
+    gsub_result features = read_gsub_features(gsub, r.glyph_count, r.request);
+    if (!features.failure.empty()) {
+        r.warnings.push_back("GSUB table of " + r.name + " is damaged (" + features.failure +
+                             (r.request.features.empty()
+                                  ? "); its ligatures are left out"
+                                  : "); its ligatures and the features of -f are left out"));
     }
-    for (const glyph_ligature &l : ligatures) {
+    std::string language = language_warning(gsub, "GSUB", r.request.language, r.name);
+    if (!language.empty())
+        r.warnings.push_back(language);
+    for (std::string &warning : feature_warnings(features, r.request, r.name))
+        r.warnings.push_back(std::move(warning));
+    keep_substitutions(r, features.substitute);
+    for (const glyph_ligature &l : features.ligatures) {
         if (!r.listed[l.first] || !r.listed[l.second] || !r.listed[l.ligature])
             continue;
         r.metrics.glyphs[static_cast<size_t>(r.entry_of[l.first])].ligatures.emplace_back(
@@ -328,11 +351,42 @@ void read_ligatures(font_reader &r) {
     }
 }
 
-std::vector<glyph_kern> kern_pairs(font_reader &r) {
+// The glyphs whose kerns are read: those with a C line, of those the ones chosen and the
+// glyphs that draw them under the requested features, whose kerns they take.
+std::vector<bool> kerned_glyphs(const font_reader &r) {
+    std::vector<bool> kerned = r.listed;
+    if (r.kerned == nullptr || !*r.kerned)
+        return kerned;
+    std::vector<bool> chosen = (*r.kerned)(r.metrics.glyphs);
+    chosen.resize(r.metrics.glyphs.size());
+    if (!r.substitutions.empty()) {
+        std::unordered_map<std::string_view, size_t> entry_named;
+        for (size_t i = 0; i < r.metrics.glyphs.size(); ++i)
+            entry_named.emplace(r.metrics.glyphs[i].name, i);
+        for (const auto &[name, substitute] : r.substitutions) {
+            auto from = entry_named.find(name), to = entry_named.find(substitute);
+            if (from != entry_named.end() && to != entry_named.end() && chosen[from->second])
+                chosen[to->second] = true;
+        }
+    }
+    for (size_t g = 0; g < kerned.size(); ++g) {
+        auto entry = static_cast<size_t>(r.entry_of[g]);
+        kerned[g] = kerned[g] && entry < chosen.size() && chosen[entry];
+    }
+    return kerned;
+}
+
+std::vector<glyph_kern> kern_pairs(font_reader &r, const std::vector<bool> &kerned) {
     std::string failure;
+    if (!r.request.kern)
+        return {};
     std::vector<uint8_t> gpos = sfnt_table(r.face, TTAG_GPOS);
     if (!gpos.empty()) {
-        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure);
+        std::string language = language_warning(gpos, "GPOS", r.request.language, r.name);
+        if (!language.empty())
+            r.warnings.push_back(language);
+        gpos_kerns kerns =
+            read_gpos_kern(gpos, r.glyph_count, failure, r.request.language, &kerned);
         if (!failure.empty()) {
             r.warnings.push_back("GPOS table of " + r.name + " is damaged (" + failure +
                                  "); its kerns are left out");
@@ -352,11 +406,12 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
 }
 
 void read_kerns(font_reader &r) {
-    std::vector<glyph_kern> pairs = kern_pairs(r);
+    const std::vector<bool> kerned = kerned_glyphs(r);
+    std::vector<glyph_kern> pairs = kern_pairs(r, kerned);
     r.metrics.kerns.reserve(pairs.size());
     for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
-        if (amount != 0 && r.listed[k.first] && r.listed[k.second])
+        if (amount != 0 && kerned[k.first] && kerned[k.second])
             r.metrics.kerns.push_back({listed_name(r, k.first), listed_name(r, k.second), amount});
     }
 }
@@ -384,10 +439,6 @@ std::string refusal(std::span<const uint8_t> bytes, const std::string &shown) {
 void read_face(font_reader &r, font_file_result &result) {
     FT_Face face = r.face;
     const std::string &shown = r.name;
-    if (!FT_IS_SFNT(face)) {
-        result.error = "! " + shown + " is not an OpenType or TrueType font";
-        return;
-    }
     r.glyph_count = face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0;
     r.units_per_em = face->units_per_EM;
     read_unicode(r);
@@ -408,49 +459,81 @@ void read_face(font_reader &r, font_file_result &result) {
     read_kerns(r);
     result.metrics = std::move(r.metrics);
     result.warnings = std::move(r.warnings);
+    result.substitutions = std::move(r.substitutions);
+}
+
+// Opens `bytes` (which must outlive the reader) as the font file `name`; the error, empty when
+// it opened.
+std::string open_face(font_reader &r, std::span<const uint8_t> bytes, std::string_view name) {
+    r.name = std::string(name);
+    std::string error_text = refusal(bytes, r.name);
+    if (!error_text.empty())
+        return error_text;
+    FT_Library raw_library = nullptr;
+    if (ft->init_freetype(&raw_library) != 0)
+        return "! out of memory";
+    r.library.reset(raw_library);
+    FT_Error error = ft->new_memory_face(raw_library, bytes.data(),
+                                         static_cast<FT_Long>(bytes.size()), 0, &r.face);
+    if (error != 0)
+        return "! FreeType cannot read font file " + r.name + " (" + freetype_error(error) + ")";
+    r.face_owner.reset(r.face);
+    if (!FT_IS_SFNT(r.face))
+        return "! " + r.name + " is not an OpenType or TrueType font";
+    return "";
 }
 
 // Opens `bytes` (which must outlive the reader) as the font file `name` and reads it.
 void read_font(font_reader &r, std::span<const uint8_t> bytes, std::string_view name,
                font_file_result &result) {
-    r.name = std::string(name);
-    result.error = refusal(bytes, r.name);
-    if (!result.error.empty())
-        return;
-    FT_Library raw_library = nullptr;
-    if (ft->init_freetype(&raw_library) != 0) {
-        result.error = "! out of memory";
-        return;
-    }
-    r.library.reset(raw_library);
-    FT_Error error = ft->new_memory_face(raw_library, bytes.data(),
-                                         static_cast<FT_Long>(bytes.size()), 0, &r.face);
-    if (error != 0) {
-        result.error =
-            "! FreeType cannot read font file " + r.name + " (" + freetype_error(error) + ")";
-        return;
-    }
-    r.face_owner.reset(r.face);
-    read_face(r, result);
+    result.error = open_face(r, bytes, name);
+    if (result.error.empty())
+        read_face(r, result);
 }
 
 }  // namespace
 
-font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name) {
+font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name,
+                                 const feature_request &request, const kern_choice &kerned) {
     font_file_result result;
     font_reader r;
+    r.request = request;
+    r.kerned = &kerned;
     read_font(r, bytes, name, result);
     return result;
 }
 
-font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name) {
+font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
+                                           const feature_request &request,
+                                           const kern_choice &kerned) {
     font_file_result result;
     auto r = std::make_unique<font_reader>();
     r->bytes = std::move(bytes);
     r->deferring = true;
+    r->request = request;
+    r->kerned = &kerned;
     read_font(*r, r->bytes, name, result);
+    r->kerned = nullptr;  // the caller's, which may not outlive the boxes
     if (result.metrics)
         result.boxes = std::move(r);
+    return result;
+}
+
+font_info_result read_font_info(std::span<const uint8_t> bytes, std::string_view name) {
+    font_info_result result;
+    font_reader r;
+    result.error = open_face(r, bytes, name);
+    if (!result.error.empty())
+        return result;
+    font_info info;
+    info.flavour = has_table(r.face, TTAG_CFF) || has_table(r.face, TTAG_CFF2) ? "CFF" : "TrueType";
+    info.postscript_name = postscript_name(r.face).value_or(base_name(name));
+    info.family_name = r.face->family_name != nullptr ? r.face->family_name : "";
+    info.units_per_em = r.face->units_per_EM;
+    info.glyph_count = r.face->num_glyphs > 0 ? static_cast<size_t>(r.face->num_glyphs) : 0;
+    info.gsub = sfnt_table(r.face, TTAG_GSUB);
+    info.gpos = sfnt_table(r.face, TTAG_GPOS);
+    result.info = std::move(info);
     return result;
 }
 

@@ -54,13 +54,21 @@ void read_subtable(table_reader &table, size_t at, std::vector<glyph_ligature> &
 std::vector<glyph_ligature> read_liga(std::span<const uint8_t> gsub, size_t glyph_count,
                                       std::string &failure) {
     table_reader table(gsub);
-    std::vector<glyph_ligature> all;
     std::optional<std::vector<uint16_t>> lookups = feature_lookups(table, "liga");
-    for (uint16_t lookup : lookups.value_or(std::vector<uint16_t>{})) {
+    std::vector<glyph_ligature> ligatures =
+        read_ligatures(table, lookups.value_or(std::vector<uint16_t>{}), glyph_count);
+    failure = table.failure();
+    return ligatures;
+}
+
+std::vector<glyph_ligature> read_ligatures(table_reader &table,
+                                           const std::vector<uint16_t> &lookups,
+                                           size_t glyph_count) {
+    std::vector<glyph_ligature> all;
+    for (uint16_t lookup : lookups) {
         for (size_t subtable : lookup_subtables(table, lookup, ligature_type, extension_type))
             read_subtable(table, subtable, all);
     }
-    failure = table.failure();
     if (!table.ok())
         return {};
     std::vector<glyph_ligature> kept;

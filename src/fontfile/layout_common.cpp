@@ -20,55 +20,107 @@ bool header_ok(table_reader &table) {
     return table.ok();
 }
 
-// The script record `tag` of the script list, or none.
-std::optional<size_t> script_named(table_reader &table, size_t list, const char (&tag)[5]) {
-    uint16_t count = table.u16(list);
-    if (!table.holds(list + 2, count, 6, "script records"))
+// The table of the record `tag` among the records of a tag and an offset from `base` that
+// follow their count at `count_at`, or none.
+std::optional<size_t> record_named(table_reader &table, size_t count_at, size_t base,
+                                   std::string_view tag, const char *what) {
+    uint16_t count = table.u16(count_at);
+    if (!table.holds(count_at + 2, count, 6, what))
         return {};
     for (uint16_t i = 0; i < count; ++i) {
-        size_t record = list + 2 + 6 * size_t{i};
+        size_t record = count_at + 2 + 6 * size_t{i};
         if (table.tag_is(record, tag))
-            return offset16(table, list, record + 4);
+            return offset16(table, base, record + 4);
     }
     return {};
 }
 
-// The default language system of latn, else of DFLT.
-std::optional<size_t> default_language_system(table_reader &table) {
+std::optional<size_t> script_named(table_reader &table, size_t list, std::string_view tag) {
+    return record_named(table, list, list, tag, "script records");
+}
+
+std::optional<size_t> language_named(table_reader &table, size_t script, std::string_view tag) {
+    return record_named(table, script + 2, script, tag, "language system records");
+}
+
+// The script chosen: the one named, else latn where there is one, else DFLT. With `exact`, a
+// named script the table lacks gives none.
+std::optional<size_t> chosen_script(table_reader &table, const language_choice &choice,
+                                    bool exact) {
     std::optional<size_t> list = offset16(table, 0, script_list_field);
     if (!list)
         return {};
-    std::optional<size_t> script = script_named(table, *list, "latn");
-    if (!script && table.ok())
+    std::optional<size_t> script =
+        script_named(table, *list, choice.script.empty() ? "latn" : choice.script);
+    if (!script && table.ok() && !(exact && !choice.script.empty()))
         script = script_named(table, *list, "DFLT");
+    return script;
+}
+
+// The chosen language system, falling back as a shaper does unless `exact`.
+std::optional<size_t> language_system(table_reader &table, const language_choice &choice,
+                                      bool exact = false) {
+    std::optional<size_t> script = chosen_script(table, choice, exact);
     if (!script)
         return {};
+    if (!choice.language.empty()) {
+        std::optional<size_t> language = language_named(table, *script, choice.language);
+        if (language || exact || !table.ok())
+            return language;
+    }
     return offset16(table, *script, *script);
 }
 
 // Appends the lookups of feature `index` when it has the tag; true when it has.
-bool add_feature(table_reader &table, size_t list, uint16_t index, const char (&tag)[5],
+bool add_feature(table_reader &table, size_t list, uint16_t index, std::string_view tag,
                  std::vector<uint16_t> &lookups) {
-    uint16_t count = table.u16(list);
-    if (index >= count) {
-        table.fail("a feature index beyond the feature list");
+    if (feature_tag(table, list, index) != tag)
         return false;
-    }
-    size_t record = list + 2 + 6 * size_t{index};
-    if (!table.tag_is(record, tag))
-        return false;
-    std::optional<size_t> feature = offset16(table, list, record + 4);
-    if (!feature)
-        return false;
-    uint16_t lookup_count = table.u16(*feature + 2);
-    if (!table.holds(*feature + 4, lookup_count, 2, "a feature's lookup indices"))
-        return false;
-    for (uint16_t i = 0; i < lookup_count; ++i)
-        lookups.push_back(table.u16(*feature + 4 + 2 * size_t{i}));
+    std::vector<uint16_t> own = feature_lookup_indices(table, list, index);
+    lookups.insert(lookups.end(), own.begin(), own.end());
     return true;
 }
 
+// The lookup `index` of the lookup list, or none.
+std::optional<size_t> lookup_at(table_reader &table, uint16_t index) {
+    std::optional<size_t> list = offset16(table, 0, lookup_list_field);
+    if (!list)
+        return {};
+    if (index >= table.u16(*list)) {
+        table.fail("a lookup index beyond the lookup list");
+        return {};
+    }
+    return offset16(table, *list, *list + 2 + 2 * size_t{index});
+}
+
 }  // namespace
+
+std::string tag_text(std::string tag) {
+    while (!tag.empty() && tag.back() == ' ')
+        tag.pop_back();
+    return tag;
+}
+
+std::optional<std::string> feature_tag(table_reader &table, size_t list, uint16_t index) {
+    if (index >= table.u16(list)) {
+        table.fail("a feature index beyond the feature list");
+        return {};
+    }
+    return table.tag(list + 2 + 6 * size_t{index});
+}
+
+std::vector<uint16_t> feature_lookup_indices(table_reader &table, size_t list, uint16_t index) {
+    std::vector<uint16_t> lookups;
+    std::optional<size_t> feature = offset16(table, list, list + 6 + 6 * size_t{index});
+    if (!feature)
+        return lookups;
+    uint16_t count = table.u16(*feature + 2);
+    if (!table.holds(*feature + 4, count, 2, "a feature's lookup indices"))
+        return lookups;
+    for (uint16_t i = 0; i < count; ++i)
+        lookups.push_back(table.u16(*feature + 4 + 2 * size_t{i}));
+    return lookups;
+}
 
 std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
     uint16_t offset = table.u16(field);
@@ -77,10 +129,11 @@ std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
     return base + offset;
 }
 
-std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, const char (&tag)[5]) {
+std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, std::string_view tag,
+                                                     const language_choice &choice) {
     if (!header_ok(table))
         return {};
-    std::optional<size_t> language = default_language_system(table);
+    std::optional<size_t> language = language_system(table, choice);
     std::optional<size_t> features = offset16(table, 0, feature_list_field);
     if (!language || !features)
         return {};
@@ -103,17 +156,26 @@ std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, const 
     return lookups;
 }
 
+bool has_language_system(table_reader &table, const language_choice &choice) {
+    return header_ok(table) && language_system(table, choice, true).has_value();
+}
+
+uint16_t lookup_type(table_reader &table, uint16_t index, uint16_t extension_type) {
+    std::optional<size_t> lookup = lookup_at(table, index);
+    if (!lookup)
+        return 0;
+    uint16_t type = table.u16(*lookup);
+    if (type != extension_type || table.u16(*lookup + 4) == 0)
+        return table.ok() ? type : 0;
+    std::optional<size_t> first = offset16(table, *lookup, *lookup + 6);
+    uint16_t held = first ? table.u16(*first + 2) : 0;
+    return table.ok() ? held : 0;
+}
+
 std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16_t type,
                                      uint16_t extension_type) {
     std::vector<size_t> subtables;
-    std::optional<size_t> list = offset16(table, 0, lookup_list_field);
-    if (!list)
-        return subtables;
-    if (index >= table.u16(*list)) {
-        table.fail("a lookup index beyond the lookup list");
-        return subtables;
-    }
-    std::optional<size_t> lookup = offset16(table, *list, *list + 2 + 2 * size_t{index});
+    std::optional<size_t> lookup = lookup_at(table, index);
     if (!lookup)
         return subtables;
     uint16_t lookup_type = table.u16(*lookup);
@@ -139,7 +201,8 @@ std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16
 }
 
 std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, size_t at,
-                                                           uint32_t index_limit) {
+                                                           uint32_t index_limit,
+                                                           size_t glyph_count) {
     std::vector<std::pair<uint16_t, uint16_t>> glyphs;
     uint16_t format = table.u16(at);
     uint16_t count = table.u16(at + 2);
@@ -150,14 +213,20 @@ std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, 
             table.fail("a coverage table larger than its subtable's lists");
             return {};
         }
-        for (uint16_t i = 0; i < count; ++i)
-            glyphs.emplace_back(table.u16(at + 4 + 2 * size_t{i}), i);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t glyph = table.u16(at + 4 + 2 * size_t{i});
+            if (glyph < glyph_count)
+                glyphs.emplace_back(glyph, i);
+        }
         return glyphs;
     }
     if (format != 2 || !table.holds(at + 4, count, 6, "coverage ranges")) {
         table.fail("an unknown coverage format");
         return {};
     }
+    // Ranges in order, none overlapping another: a table covers each glyph once, so what it
+    // gives stays within the glyph count however many ranges it lists.
+    uint32_t free_from = 0;
     for (uint16_t i = 0; i < count; ++i) {
         size_t range = at + 4 + 6 * size_t{i};
         uint32_t first = table.u16(range), last = table.u16(range + 2);
@@ -166,7 +235,12 @@ std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, 
             table.fail("a coverage range beyond its subtable's lists");
             return {};
         }
-        for (uint32_t g = first; g <= last; ++g)
+        if (first < free_from) {
+            table.fail("coverage ranges out of order or overlapping");
+            return {};
+        }
+        free_from = last + 1;
+        for (uint32_t g = first; g <= last && g < glyph_count; ++g)
             glyphs.emplace_back(static_cast<uint16_t>(g), static_cast<uint16_t>(index + g - first));
     }
     return glyphs;
@@ -202,9 +276,16 @@ std::vector<uint16_t> glyph_classes(table_reader &table, size_t at, size_t glyph
         table.fail("an unknown class definition format");
         return classes;
     }
+    uint32_t free_from = 0;  // ranges in order, none overlapping another, as for coverage
     for (uint16_t i = 0; i < count; ++i) {
         size_t range = at + 4 + 6 * size_t{i};
-        if (!assign(table.u16(range), table.u16(range + 2), table.u16(range + 4)))
+        uint32_t first = table.u16(range), last = table.u16(range + 2);
+        if (first < free_from) {
+            table.fail("class ranges out of order or overlapping");
+            break;
+        }
+        free_from = last + 1;
+        if (!assign(first, last, table.u16(range + 4)))
             break;
     }
     return classes;

@@ -16,14 +16,20 @@ bool table_reader::holds(size_t at, uint64_t count, uint64_t record_size, const 
     return false;
 }
 
-bool table_reader::tag_is(size_t at, const char (&tag)[5]) {
-    if (!in(at, 4))
+bool table_reader::tag_is(size_t at, std::string_view tag) {
+    if (!in(at, 4) || tag.size() != 4)
         return false;
     for (size_t i = 0; i < 4; ++i) {
         if (bytes_[at + i] != static_cast<uint8_t>(tag[i]))
             return false;
     }
     return true;
+}
+
+std::string table_reader::tag(size_t at) {
+    if (!in(at, 4))
+        return "";
+    return std::string(reinterpret_cast<const char *>(bytes_.data() + at), 4);
 }
 
 }  // namespace metrix

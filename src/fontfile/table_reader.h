@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace metrix {
 
@@ -32,8 +33,10 @@ class table_reader {
     }
     int16_t s16(size_t at) { return static_cast<int16_t>(u16(at)); }
     uint32_t u32(size_t at) { return static_cast<uint32_t>(u16(at)) << 16 | u16(at + 2); }
-    /// Whether the four bytes at `at` are `tag`.
-    bool tag_is(size_t at, const char (&tag)[5]);
+    /// Whether the four bytes at `at` are `tag` (four bytes).
+    bool tag_is(size_t at, std::string_view tag);
+    /// The four bytes at `at` as text; empty beyond the table.
+    std::string tag(size_t at);
 
   private:
     bool in(size_t at, size_t length) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "fontfile/postscript_name.h"
 #include "fontfile/type1_charstring.h"
 #include "fontfile/type2_charstring.h"
 
@@ -199,11 +200,13 @@ glyph_programs glyph_charstrings(const writer &w, std::span<const uint16_t> adva
         out.charstrings.emplace_back(name, programs.empty_glyph(advance));
     }
     if (duplicates == 1) {
-        out.warnings.push_back("1 glyph of " + std::string(shown) +
-                               " repeats the name of an earlier one; the Type 1 font leaves it out");
+        out.warnings.push_back(
+            "1 glyph of " + std::string(shown) +
+            " repeats the name of an earlier one; the Type 1 font leaves it out");
     } else if (duplicates > 1) {
-        out.warnings.push_back(std::to_string(duplicates) + " glyphs of " + std::string(shown) +
-                               " repeat the names of earlier ones; the Type 1 font leaves them out");
+        out.warnings.push_back(
+            std::to_string(duplicates) + " glyphs of " + std::string(shown) +
+            " repeat the names of earlier ones; the Type 1 font leaves them out");
     }
     out.subrs = programs.subrs();
     return out;
@@ -268,17 +271,6 @@ std::string trailer() {
 }
 
 }  // namespace
-
-bool is_postscript_name(std::string_view name) {
-    if (name.empty() || name.size() > 127)
-        return false;
-    for (unsigned char c : name) {
-        if (c <= 32 || c > 126 ||
-            std::string_view("()<>[]{}/%").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    }
-    return true;
-}
 
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
                                    unsigned units_per_em, std::string_view shown) {

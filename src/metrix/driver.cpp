@@ -9,13 +9,19 @@
 
 #include "metrix/afm.h"
 #include "metrix/font_file.h"
+#include "metrix/font_info.h"
 #include "metrix/font_program.h"
 #include "metrix/install.h"
+#include "metrix/installed_names.h"
+#include "metrix/kerned_glyphs.h"
+#include "metrix/map_names.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/property_files.h"
+#include "metrix/substitution.h"
 #include "metrix/vf.h"
+#include "platform/signal_cleanup.h"
 #include "proof/proof.h"
 #include "trove/trove.h"
 
@@ -30,6 +36,8 @@ void answer_simple_calls(int argc, char **argv) {
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         std::exit(1);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
+        std::exit(show_font_info(argv[2]));
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -53,7 +61,8 @@ void write_virtual_font() {
 // metrix --proof OUT.pdf TFMNAME...
 int run_proof(int argc, char **argv) {
     if (argc < 4) {
-        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n", stderr);
+        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n",
+                   stderr);
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         return 1;
     }
@@ -78,17 +87,18 @@ void settle_font_space() {
 
 std::string map_line() {
     std::string line = options.output_base + " " + font_name;
-    if (options.slant_text || options.efactor_text || options.ps_encoding_file) {
+    std::optional<map_encoding> encoding = map_line_encoding();
+    if (options.slant_text || options.efactor_text || encoding) {
         line += " \"";
         if (options.slant_text)
             line += " " + *options.slant_text + " SlantFont";
         if (options.efactor_text)
             line += " " + *options.efactor_text + " ExtendFont";
-        if (options.ps_encoding_file)
-            line += " " + ps_vector->name + " ReEncodeFont";
+        if (encoding)
+            line += " " + encoding->vector_name + " ReEncodeFont";
         line += " \"";
-        if (options.ps_encoding_file)
-            line += " <" + *options.ps_encoding_file;
+        if (encoding)
+            line += " <" + encoding_in_map(encoding->file);
     }
     if (options.font_file)
         line += " <" + *options.font_file;
@@ -97,14 +107,16 @@ std::string map_line() {
 
 void convert(std::FILE *afm) {
     if (options.font_file_input) {
-        read_font_file(afm, options.afm_name);
+        read_font_file(afm, options.afm_name, kerned_glyphs);
     } else {
         read_afm(afm);
     }
+    check_map_names();
     if (options.install)
         open_installed_tfm();
     settle_font_space();
     read_encodings();
+    write_substituted_encoding();
     build_tfm();
     write_tfm();
     check_output(options.tfm_file);
@@ -130,6 +142,9 @@ int metrix_main(int argc, char **argv) {
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
+    // From the first output put in place to the ls-R that lists them a signal would leave a
+    // tree half changed: it takes effect at the end.
+    const trove::platform::signals_blocked hold;
     commit_outputs();
     if (options.install)
         finish_install();

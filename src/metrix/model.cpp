@@ -26,6 +26,7 @@ bool fixed_pitch = false;
 int font_space = 0;
 std::optional<encoding_vector> ps_vector;
 encoding_vector out_vector;
+std::vector<std::pair<std::string, std::string>> glyph_substitutions;
 int boundary_char = -1;
 bool ignore_ligkern = false;
 bool ligkern_seen = false;
@@ -425,6 +426,7 @@ void reset_model() {
     ps_vector.reset();
     out_vector = encoding_vector{};
     boundary_char = -1;
+    glyph_substitutions.clear();
     tex_by_code.fill(nullptr);
     next_code.fill(-1);
     smallcap_upper.fill(nullptr);

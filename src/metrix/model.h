@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "metrix/messages.h"
@@ -53,6 +54,13 @@ struct conversion_options {
     std::string vpl_name;             ///< the VPL file's name (the last -v or -V)
     std::FILE *vf_file = nullptr;     ///< with -F
     std::FILE *vf_tfm_file = nullptr;
+    /// -f and -l, for font-file input: the GSUB features turned on (tags of four bytes), liga
+    /// and kern, and the language system (tags of four bytes; empty for the default).
+    std::vector<std::string> features;
+    bool liga = true;
+    bool kern = true;
+    std::string script, language;
+    bool feature_options_given = false;  ///< -f or -l was given
 };
 
 extern conversion_options options;
@@ -312,6 +320,9 @@ struct encoding_vector {
 /// read_encodings, the built-in "TeX text" without -t/-T).
 extern std::optional<encoding_vector> ps_vector;
 extern encoding_vector out_vector;
+/// The glyphs that the features of -f draw with another glyph: a glyph's name and the name of
+/// the glyph that draws it, only glyphs that change. Set by the font-file reader.
+extern std::vector<std::pair<std::string, std::string>> glyph_substitutions;
 /// The LIGKERN boundary character, -1 when none was assigned.
 extern int boundary_char;
 

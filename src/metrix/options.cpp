@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "metrix/feature_options.h"
 #include "metrix/font_file.h"
 #include "metrix/model.h"
 #include "metrix/numbers.h"
@@ -26,7 +27,9 @@ constexpr const char *usage_lines[] = {
     "-a                  install the fonts into the texmf tree of TEXMFHOME",
     "-c REAL             use REAL for height of small caps made with -V [0.8]",
     "-e REAL             widen (extend) characters by a factor of REAL",
+    "-f TAGS             turn on the OpenType features TAGS (smcp,onum; -liga, -kern off)",
     "-F                  with -v or -V, write the VF file and its TFM file too",
+    "-l SCRIPT[.LANG]    choose the features' script and language system [latn, else DFLT]",
     "-O                  use octal for all character codes in the vpl file",
     "-p ENCFILE          read/download ENCFILE for the PostScript encoding",
     "-s REAL             oblique (slant) characters by REAL, generally <<1",
@@ -37,6 +40,7 @@ constexpr const char *usage_lines[] = {
     "-V SCFILE[.vpl]     like -v, but synthesize smallcaps as lowercase",
     "--proof OUT.pdf TFMNAME...",
     "                    write a PDF proof of the TeX fonts TFMNAME and exit",
+    "--info FONT         show a font file's names, scripts and features, and exit.",
     "--help              print this message and exit.",
     "--version           print version number and exit.",
     "",
@@ -118,7 +122,7 @@ char option_letter(const char *word) {
 }
 
 bool takes_argument(char letter) {
-    return std::string_view("pPtTescvV").find(letter) != std::string_view::npos;
+    return std::string_view("pPtTescvVfl").find(letter) != std::string_view::npos;
 }
 
 void apply_option(char letter, const std::string &arg) {
@@ -158,6 +162,12 @@ void apply_option(char letter, const std::string &arg) {
         case 'V':
             options.vpl_level += 2;
             open_vpl(arg);
+            break;
+        case 'f':
+            apply_feature_option(arg);
+            break;
+        case 'l':
+            apply_language_option(arg);
             break;
     }
 }
@@ -250,6 +260,7 @@ std::FILE *parse_args(int argc, char **argv) {
         options.font_file = output_base_of(options.afm_name);
     }
     int rest = parse_options(argc, argv, 2);
+    check_feature_options();
     if (options.virtual_font_files && options.vpl_level == 0)
         conv_error("! option -F needs -v or -V: give the virtual font a name with one of them");
     std::FILE *afm = open_afm();

@@ -10,9 +10,9 @@
 namespace metrix {
 
 /// What an output holds, as its messages name it: "! can't write map output file".
-enum class output_kind { tfm, vpl, map, copy, vf, pfb };
+enum class output_kind { tfm, vpl, map, copy, vf, pfb, encoding };
 
-/// "tfm", "vpl", "map", "copied", "vf" or "pfb", as messages name the kinds.
+/// "tfm", "vpl", "map", "copied", "vf", "pfb" or "encoding", as messages name the kinds.
 const char *output_kind_name(output_kind kind);
 
 /// A stream to write the output `name` into: "! can't open tfm output file" (or vpl) on

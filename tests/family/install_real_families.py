@@ -14,14 +14,21 @@ import subprocess
 import sys
 import tempfile
 
+# Each family: its fonts, and the .fd files with the shapes of each that the install must
+# write (Libertine's small capitals and old-style figures need the converter's -f).
 FAMILIES = {
     "nimbus": ("/usr/share/fonts/type1/urw-base35",
                ["NimbusRoman-Regular.afm", "NimbusRoman-Italic.afm", "NimbusRoman-Bold.afm",
-                "NimbusRoman-BoldItalic.afm"]),
+                "NimbusRoman-BoldItalic.afm"],
+               {"T1nimbus.fd": ["m/n", "m/it", "b/n", "b/it"],
+                "TS1nimbus.fd": ["m/n", "m/it", "b/n", "b/it"]}),
     "libertine": ("/usr/share/fonts/opentype/linux-libertine",
                   ["LinLibertine_R.otf", "LinLibertine_RI.otf", "LinLibertine_RB.otf",
-                   "LinLibertine_RBI.otf"]),
+                   "LinLibertine_RBI.otf"],
+                  {"T1libertine-%s.fd" % f: ["m/n", "m/it", "b/n", "b/it", "m/sc", "m/scit",
+                                             "b/sc", "b/scit"] for f in ("LF", "OsF")}),
 }
+FEATURE_FREE_FDS = {"T1libertine.fd": ["m/n", "m/it", "b/n", "b/it"]}
 PROGRAM_FORMATS = {".pfb": "type1 fonts", ".pfa": "type1 fonts", ".t1": "type1 fonts",
                    ".otf": "opentype fonts", ".ttf": "truetype fonts",
                    ".enc": "PostScript header"}
@@ -70,7 +77,17 @@ def finder(trove, tree, work):
     return find
 
 
-def check_family(args, family, font_dir, fonts, tmp):
+def converter_takes_features(family_program):
+    metrix = os.path.join(os.path.dirname(family_program), "metrix")
+    return "\n-f " in subprocess.run([metrix, "--help"], capture_output=True, text=True).stdout
+
+
+def shapes_of(fd_text):
+    return set(re.findall(r"\\DeclareFontShape\{[^}]*\}\{[^}]*\}\{([^}]*)\}\{([^}]*)\}\{<-> s\*",
+                          fd_text))
+
+
+def check_family(args, family, font_dir, fonts, fds, tmp):
     tree = os.path.join(tmp, family, "tree")
     work = os.path.join(tmp, family, "work")
     os.makedirs(work)
@@ -90,6 +107,16 @@ def check_family(args, family, font_dir, fonts, tmp):
             missing.append(f"{family}: {name} ({why}) is not found through ls-R")
 
     latex = os.path.join(tree, "tex/latex/metrix", family)
+    for fd, shapes in fds.items():
+        path = os.path.join(latex, fd)
+        if not os.path.exists(path):
+            missing.append(f"{family}: no {fd}")
+            continue
+        with open(path) as f:
+            have = {"/".join(p) for p in shapes_of(f.read())}
+        for shape in shapes:
+            if shape not in have:
+                missing.append(f"{family}: {fd} declares no font for {shape}")
     for name in sorted(os.listdir(latex)):
         if not name.endswith((".fd", ".sty")):
             continue
@@ -120,11 +147,17 @@ def main():
     args = parser.parse_args()
     failures, checked = [], 0
     with tempfile.TemporaryDirectory() as tmp:
-        for family, (font_dir, fonts) in FAMILIES.items():
+        features = converter_takes_features(args.family)
+        if not features:
+            print("this metrix takes no -f: Libertine is checked without small capitals and "
+                  "old-style figures")
+        for family, (font_dir, fonts, fds) in FAMILIES.items():
             if not all(os.path.exists(os.path.join(font_dir, f)) for f in fonts):
                 failures.append(f"{family}: the fonts are not in {font_dir} (scripts/deps)")
                 continue
-            lost, count = check_family(args, family, font_dir, fonts, tmp)
+            if family == "libertine" and not features:
+                fds = FEATURE_FREE_FDS
+            lost, count = check_family(args, family, font_dir, fonts, fds, tmp)
             failures += lost
             checked += count
     for failure in failures:

@@ -17,16 +17,24 @@
   scaled.otf    CFF of 2048 units per em, fractional values in its Private DICT
   damaged.otf   CFF with one damaged charstring a glyph, named after the fault
   cid.otf       CID-keyed CFF
-and the layout tables of classes.otf and basic.ttf alone (classes.GPOS, classes.GSUB,
-basic.kern), for the tests of their readers.
+  features.otf  CFF with GSUB features of every substitution type a TFM can show (single in
+                both formats, alternate, an extension, ligatures), lookups that only work
+                in the right order, features of another script and of a language, lookups a
+                TFM cannot express; GPOS kerns of the substitute glyphs
+  allpairs.ttf  TrueType of 6000 glyphs, the 52 letters among them, each kerned with every
+                other by one class pair subtable: 36 million pairs
+and the layout tables of classes.otf, basic.ttf and features.otf alone (classes.GPOS,
+classes.GSUB, basic.kern, features.GSUB), for the tests of their readers.
 """
 import os
+import struct
 import sys
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import newTable
+from fontTools.ttLib.tables.DefaultTable import DefaultTable
 from fontTools.ttLib.tables import otTables
 from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
 from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict, SubrsIndex
@@ -270,6 +278,37 @@ def notdef(out):
             {".notdef": lambda p: box(p, 0, 0, 400, 700)}, True)
 
 
+def every_pair_gpos(glyph_count):
+    """GPOS bytes: feature kern of DFLT, one class pair subtable covering glyphs 0 to
+    glyph_count - 1, every glyph of class 0 with every glyph of class 0, -50."""
+    words = [1, 0, 10, 30, 44,                 # header
+             1, 0x4446, 0x4C54, 8,             # @10 scripts: DFLT
+             4, 0,                             # @18 script
+             0, 0xFFFF, 1, 0,                  # @22 language system: feature 0
+             1, 0x6B65, 0x726E, 8,             # @30 features: kern
+             0, 1, 0,                          # @38 feature: lookup 0
+             1, 4,                             # @44 lookups
+             2, 0, 1, 8,                       # @48 lookup: type 2, one subtable
+             2, 26, 4, 0, 18, 22, 1, 1, 0xFFCE,  # @56 class pairs, XAdvance -50
+             2, 0,                             # @74 first classes: all class 0
+             2, 0,                             # @78 second classes: all class 0
+             2, 1, 0, glyph_count - 1, 0]      # @82 coverage: every glyph
+    return struct.pack(">%dH" % len(words), *words)
+
+
+def allpairs(out):
+    letters = [chr(c) for c in range(0x41, 0x5B)] + [chr(c) for c in range(0x61, 0x7B)]
+    order = [".notdef"] + letters + ["g%04d" % i for i in range(6000 - 1 - len(letters))]
+    cmap = {ord(n): n for n in letters}
+    widths = {n: 500 for n in order}
+    path = os.path.join(out, "allpairs.ttf")
+    font = tt_font(path, order, cmap, widths, {}, True, ps_name="AllPairs-Test")
+    gpos = DefaultTable("GPOS")
+    gpos.data = every_pair_gpos(len(order))
+    font["GPOS"] = gpos
+    font.save(path)
+
+
 def raw_cff_font(path, ps_name, programs, upem=1000, private=None, subrs=(), gsubrs=(),
                  cmap=None, finish=None):
     """A CFF font of charstrings given as Type 2 programs (bytes for raw charstrings); each
@@ -402,10 +441,90 @@ def cid(out):
                  "cid00001": square}, cmap={0x41: "cid00001"}, finish=make_cid_keyed)
 
 
+FEATURES_FEA = """
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+languagesystem latn DEU;
+languagesystem cyrl dflt;
+
+lookup early { sub a.sc by b.alt; } early;
+lookup smallcaps { sub a by a.sc; sub b by b.sc; sub c by c.sc; sub f by f.sc; sub i by i.sc;
+                   sub fi by fi.sc; } smallcaps;
+lookup sc_ligatures { sub f.sc i.sc by fi.sc; } sc_ligatures;
+lookup german { sub a.sc by a.sc2; } german;
+lookup late { sub b.sc by c; } late;
+lookup figures { sub zero by zero.osf; sub one by one.osf; } figures;
+lookup alternates { sub a from [a.alt a.sc2]; } alternates;
+lookup in_extension { sub b by b.alt; } in_extension;
+lookup cyrillic { sub a by a.alt; } cyrillic;
+lookup multiple { sub c by c c; } multiple;
+lookup chained { sub c' b by c.sc; } chained;
+lookup ligatures { sub f i by fi; sub V V by AE; } ligatures;
+
+feature smcp {
+    script latn;
+    language dflt;
+    lookup smallcaps;
+    lookup sc_ligatures;
+    language DEU;
+    lookup german;
+    script cyrl;
+    lookup cyrillic;
+} smcp;
+feature ss02 { script latn; lookup early; lookup late; } ss02;
+feature onum { script latn; lookup figures; } onum;
+feature salt { script latn; lookup alternates; } salt;
+feature ss01 { script latn; lookup in_extension; } ss01;
+feature ss03 { script latn; lookup multiple; lookup chained; } ss03;
+feature liga { script latn; lookup ligatures; } liga;
+feature kern {
+    script latn;
+    pos A V -80;
+    pos a b -10;
+    pos a.sc b.sc -40;
+    pos a.sc c -30;
+    pos A a.sc -25;
+} kern;
+"""
+
+
+def wrap_feature_in_extension(font):
+    """The lookup of ss01 inside an extension lookup."""
+    gsub = font["GSUB"].table
+    for record in gsub.FeatureList.FeatureRecord:
+        if record.FeatureTag == "ss01":
+            wrap_in_extension(gsub.LookupList.Lookup[record.Feature.LookupListIndex[0]], 7)
+
+
+def features(out):
+    """The glyphs smcp gives follow their lower-case letters at one distance (a single
+    substitution of format 1); those of onum do not (format 2)."""
+    order = [".notdef", "space", "A", "V", "a", "b", "c", "f", "i", "fi", "zero", "one", "a.sc",
+             "b.sc", "c.sc", "f.sc", "i.sc", "fi.sc", "one.osf", "zero.osf", "a.alt", "a.sc2",
+             "b.alt", "AE"]
+    cmap = {0x20: "space", 0x41: "A", 0x56: "V", 0x61: "a", 0x62: "b", 0x63: "c", 0x66: "f",
+            0x69: "i", 0x30: "zero", 0x31: "one", 0xFB01: "fi", 0xC6: "AE"}
+    widths = {n: 500 for n in order}
+    widths.update({"space": 250, "A": 700, "V": 680, "a": 510, "a.sc": 450, "a.sc2": 440,
+                   "a.alt": 530, "b": 520, "b.sc": 470, "b.alt": 540, "c": 480, "c.sc": 430,
+                   "fi": 620, "fi.sc": 700, "zero": 600, "zero.osf": 560, "one": 600,
+                   "one.osf": 440})
+    heights = {n: 700 for n in order}
+    heights.update({n: 480 for n in order if n.endswith(".sc") or n.endswith(".sc2")})
+    heights.update({"zero.osf": 450, "one.osf": 440})
+    shapes = {n: (lambda w, h: (lambda p: box(p, 10, 0, w - 10, h)))(widths[n], heights[n])
+              for n in order if n not in (".notdef", "space")}
+    font = cff_font(os.path.join(out, "features.otf"), order, cmap, widths, shapes,
+                    "Features-Test", FEATURES_FEA, arrange=wrap_feature_in_extension)
+    with open(os.path.join(out, "features.GSUB"), "wb") as f:
+        f.write(font["GSUB"].compile(font))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for make in (classes, encoded, basic, both, unnamed, notdef, hinted, damaged, cid):
+    for make in (classes, encoded, basic, both, unnamed, notdef, hinted, damaged, cid,
+                 features, allpairs):
         make(out)
 
 

@@ -29,14 +29,20 @@ from matplotlib.dviread import Tfm
 CODES_ONLY_IN_CMAP = {"StandardSymbolsPS"}
 
 
-def run_metrix(metrix, font, work, out, options=()):
+def run_metrix_with_map_line(metrix, font, work, out, options=()):
+    """Runs metrix with -v: the TFM and VPL files, and the map line."""
     env = dict(os.environ, TROVE_SHM_NAME="metrix-font-files-%d" % os.getpid())
     run = subprocess.run([metrix, font] + list(options) + ["-v", out, out], cwd=work, env=env,
                          capture_output=True, timeout=120)
     if run.returncode != 0:
         raise RuntimeError("metrix %s: exit %d: %s" % (font, run.returncode,
                                                        run.stderr.decode("latin-1").strip()))
-    return os.path.join(work, out + ".tfm"), os.path.join(work, out + ".vpl")
+    files = os.path.join(work, out + ".tfm"), os.path.join(work, out + ".vpl")
+    return files, run.stdout.decode("latin-1")
+
+
+def run_metrix(metrix, font, work, out, options=()):
+    return run_metrix_with_map_line(metrix, font, work, out, options)[0]
 
 
 def vpl_kerns(path):
