@@ -20,6 +20,9 @@ for p in hyperfine plocate updatedb python3; do
 done
 [ -x "$trove" ] && [ -x "$holder" ] && [ -x "$loader" ] || { echo "$0: build $build first" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/trove-db-bench.XXXXXX")
+# The ls-R is read into the block by every first process, as this benchmark measures: its
+# index, which spares that, is bench/db_index.sh's. No index goes into the user's cache.
+export TROVE_INDEX=0 XDG_CACHE_HOME="$work/cache"
 . "$here/block_holder.sh"
 cleanup() { release_holders; rm -rf "$work"; }
 trap cleanup EXIT INT TERM

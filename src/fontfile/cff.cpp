@@ -38,8 +38,8 @@ struct reader {
     }
 
     std::string string_of(double sid) {
-        if (sid < 0 || sid != std::floor(sid))
-            return fail("CFF table damaged: a string id is no whole number"), "";
+        if (sid < 0 || sid > 65535 || sid != std::floor(sid))
+            return fail("CFF table damaged: a string id is no number of a string"), "";
         auto id = static_cast<size_t>(sid);
         if (id < cff_standard_string_count)
             return std::string(cff_standard_string(static_cast<unsigned>(id)));
@@ -164,7 +164,8 @@ void read_private_values(const cff_dict &dict, cff_private &priv) {
     priv.std_hw = dict.optional_number(op_std_hw);
     priv.std_vw = dict.optional_number(op_std_vw);
     priv.force_bold = dict.number(op_force_bold, 0) != 0;
-    if (std::optional<double> group = dict.optional_number(op_language_group))
+    std::optional<double> group = dict.optional_number(op_language_group);
+    if (group && (*group == 0 || *group == 1))  // the only language groups there are
         priv.language_group = static_cast<int>(*group);
     priv.default_width = dict.number(op_default_width, 0);
     priv.nominal_width = dict.number(op_nominal_width, 0);

@@ -98,8 +98,13 @@ double type1_charstrings::scaled(double value) const {
 void put_type1_length(std::string &out, double v) {
     // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives
     // it; finer fractions (from arithmetic) are taken to the nearest 1/65536.
-    if (std::fabs(v) >= 32768) {
+    if (!(std::fabs(v) < 32768)) {  // also a point that left the numbers
         put_type1_number(out, std::lround(v));
+        return;
+    }
+    auto whole = static_cast<long>(v);
+    if (static_cast<double>(whole) == v) {
+        put_type1_number(out, whole);
         return;
     }
     long sixteenths = std::lround(v * 65536);

@@ -199,11 +199,13 @@ glyph_programs glyph_charstrings(const writer &w, std::span<const uint16_t> adva
         out.charstrings.emplace_back(name, programs.empty_glyph(advance));
     }
     if (duplicates == 1) {
-        out.warnings.push_back("1 glyph of " + std::string(shown) +
-                               " repeats the name of an earlier one; the Type 1 font leaves it out");
+        out.warnings.push_back(
+            "1 glyph of " + std::string(shown) +
+            " repeats the name of an earlier one; the Type 1 font leaves it out");
     } else if (duplicates > 1) {
-        out.warnings.push_back(std::to_string(duplicates) + " glyphs of " + std::string(shown) +
-                               " repeat the names of earlier ones; the Type 1 font leaves them out");
+        out.warnings.push_back(
+            std::to_string(duplicates) + " glyphs of " + std::string(shown) +
+            " repeat the names of earlier ones; the Type 1 font leaves them out");
     }
     out.subrs = programs.subrs();
     return out;

@@ -42,6 +42,9 @@ struct machine {
     }
 
     bool push(double value) {
+        // Arithmetic may overflow (mul) or give no number; no point may depend on either.
+        if (!std::isfinite(value))
+            return fail("arithmetic beyond the numbers");
         if (stack.size() >= max_stack)
             return fail("stack overflow (more than 48 operands)");
         stack.push_back(value);
@@ -342,7 +345,7 @@ bool machine::arithmetic(int op) {
         case 20:                        // put
         case 21: {                      // get
             double where = pop();
-            if (where < 0 || where >= transient_size)
+            if (!(where >= 0 && where < transient_size))
                 return fail("transient array index out of range");
             auto slot = static_cast<size_t>(where);
             if (op == 21)

@@ -12,6 +12,7 @@
 #include "fontfile/cff.h"
 #include "fontfile/cff_type1.h"
 #include "fontfile/sfnt_tables.h"
+#include "fontfile/type1_font.h"
 #include "fontfile/type2_charstring.h"
 #include "type1_reader.h"
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"operator", "unknown operator 2"},
                       damage_case{"zero", "division by zero"},
                       damage_case{"random", "the operator random, which no outline may depend on"},
-        damage_case{"late", "hstem after the outline or a hintmask began"}),
+                      damage_case{"late", "hstem after the outline or a hintmask began"}),
     test_support::case_name{});
 
 TEST(DamagedCharstring, LeavesTheOtherGlyphsAlone) {
@@ -233,6 +234,54 @@ INSTANTIATE_TEST_SUITE_P(
                    "CFF table damaged: Name INDEX has an object out of order or beyond the end "
                    "of the table"},
         table_case{"count", 4, 0xff, "CFF table damaged: Name INDEX beyond the end of the table"}),
+    test_support::case_name{});
+
+struct finding_case {
+    std::string what;                   // tests/fontfile/data/WHAT.cff, found by the fuzz target
+    std::string error;                  // of the table; empty when it is read
+    std::vector<std::string> warnings;  // of the Type 1 font written of it
+};
+
+class FuzzFinding : public ::testing::TestWithParam<finding_case> {};
+
+TEST_P(FuzzFinding, IsAnErrorOrAWarning) {
+    const finding_case &c = GetParam();
+    std::string text =
+        test_support::read_file(std::string(TROVE_TEST_DATA_DIR) + "/" + c.what + ".cff");
+    metrix::cff_result read = metrix::read_cff(bytes(text.begin(), text.end()));
+    EXPECT_EQ(read.error, c.error);
+    if (!read.font)
+        return;
+    std::vector<uint16_t> advances(read.font->charstrings.size(), 500);
+    EXPECT_EQ(metrix::write_type1_font(*read.font, advances, 1000, "f.otf").warnings, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FuzzFinding,
+    ::testing::Values(
+        finding_case{
+            "huge_string_id", "CFF table damaged: a string id is no number of a string", {}},
+        finding_case{
+            "stem_after_hintmask",
+            "",
+            {"glyph A of f.otf has a damaged charstring (charstring ends without endchar); "
+             "it is drawn empty",
+             "glyph acute of f.otf has a damaged charstring (wrong number of operands to "
+             "endchar); it is drawn empty",
+             "glyph Aacute of f.otf has a damaged charstring (charstring ends without "
+             "endchar); it is drawn empty",
+             "glyph box of f.otf has a damaged charstring (wrong number of operands to a "
+             "flex operator); it is drawn empty",
+             "glyph curves of f.otf has a damaged charstring (callsubr without a "
+             "subroutine number); it is drawn empty",
+             "glyph flexes of f.otf has a damaged charstring (hintmask after the outline "
+             "or a hintmask began); it is drawn empty",
+             "glyph called of f.otf has a damaged charstring (unknown operator 0); it is "
+             "drawn empty",
+             "glyph arith of f.otf has a damaged charstring (hintmask after the outline "
+             "or a hintmask began); it is drawn empty",
+             "glyph fraction of f.otf has a damaged charstring (unknown operator 0); it "
+             "is drawn empty"}}),
     test_support::case_name{});
 
 TEST(CffReader, RefusesACidKeyedFont) {

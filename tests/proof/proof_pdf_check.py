@@ -17,6 +17,7 @@ import argparse
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -468,8 +469,10 @@ def main():
     for p in problems:
         print(p)
     if problems:
+        print("(the files are kept in %s)" % work)
         return 1
     print("%d proofs checked with pdftoppm and Ghostscript" % len(shown))
+    shutil.rmtree(work)
     return 0
 
 
