@@ -1,8 +1,9 @@
-// The property-list parser: the input read as a VPL file and as a PL file; what it accepts is
-// compiled into its TFM and VF files, the TFM file read back and shown as a property list,
-// and that text parsed again.
+// The property-list parser: the input read as a VPL file and as a PL file. What it accepts is
+// compiled into its TFM (and VF) file, read back, shown as a property list, and that text
+// compiled again: it must give the same bytes, unless the writer says it cannot show them.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "texfont/errors.h"
@@ -20,17 +21,41 @@ struct format_refused {};
     throw format_refused{};
 }
 
-void compile_and_show(const metrix::virtual_font &font) {
+struct compiled {
+    std::vector<unsigned char> tfm, vf;
+};
+
+compiled compile(const metrix::virtual_font &font, metrix::pl_kind kind) {
     std::vector<uint32_t> words = metrix::virtual_font_tfm(font);
-    metrix::vf_bytes(font, words.size() > 6 ? words[6] : 0, {});
+    compiled c{metrix::bytes_of_words(words), {}};
+    if (kind == metrix::pl_kind::vpl) {
+        c.vf = metrix::vf_bytes(font, words[6], {});
+    }
+    return c;
+}
+
+void round_trip(const metrix::virtual_font &font, metrix::pl_kind kind) {
+    compiled first = compile(font, kind);
     std::string error;
-    std::optional<metrix::tfm_file> tfm =
-        metrix::read_tfm_bytes(metrix::bytes_of_words(words), error);
-    if (!tfm) {
+    std::optional<metrix::tfm_file> tfm = metrix::read_tfm_bytes(first.tfm, error);
+    std::optional<metrix::vf_file> vf;
+    if (kind == metrix::pl_kind::vpl) {
+        vf = metrix::read_vf_bytes(first.vf, error);
+    }
+    if (!tfm || (kind == metrix::pl_kind::vpl && !vf)) {
+        std::abort();  // the strict readers refuse what the writers wrote
+    }
+    std::optional<std::string> text = metrix::property_list_text(*tfm, vf ? &*vf : nullptr, error);
+    if (!text) {
         return;
     }
-    if (std::optional<std::string> text = metrix::property_list_text(*tfm, nullptr, error)) {
-        metrix::read_property_list(*text, metrix::pl_kind::pl);
+    metrix::pl_result again = metrix::read_property_list(*text, kind);
+    if (!again.font) {
+        std::abort();
+    }
+    compiled second = compile(*again.font, kind);
+    if (second.tfm != first.tfm || second.vf != first.vf) {
+        std::abort();
     }
 }
 
@@ -45,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         }
         try {
-            compile_and_show(*r.font);
+            round_trip(*r.font, kind);
         } catch (const format_refused &) {
         }
     }

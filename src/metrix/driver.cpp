@@ -12,12 +12,16 @@
 #include "metrix/font_info.h"
 #include "metrix/font_program.h"
 #include "metrix/install.h"
+#include "metrix/installed_names.h"
+#include "metrix/kerned_glyphs.h"
+#include "metrix/map_names.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/property_files.h"
 #include "metrix/substitution.h"
 #include "metrix/vf.h"
+#include "platform/signal_cleanup.h"
 #include "proof/proof.h"
 #include "trove/trove.h"
 
@@ -57,7 +61,8 @@ void write_virtual_font() {
 // metrix --proof OUT.pdf TFMNAME...
 int run_proof(int argc, char **argv) {
     if (argc < 4) {
-        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n", stderr);
+        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n",
+                   stderr);
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         return 1;
     }
@@ -93,7 +98,7 @@ std::string map_line() {
             line += " " + encoding->vector_name + " ReEncodeFont";
         line += " \"";
         if (encoding)
-            line += " <" + encoding->file;
+            line += " <" + encoding_in_map(encoding->file);
     }
     if (options.font_file)
         line += " <" + *options.font_file;
@@ -102,10 +107,11 @@ std::string map_line() {
 
 void convert(std::FILE *afm) {
     if (options.font_file_input) {
-        read_font_file(afm, options.afm_name);
+        read_font_file(afm, options.afm_name, kerned_glyphs);
     } else {
         read_afm(afm);
     }
+    check_map_names();
     if (options.install)
         open_installed_tfm();
     settle_font_space();
@@ -136,6 +142,9 @@ int metrix_main(int argc, char **argv) {
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
+    // From the first output put in place to the ls-R that lists them a signal would leave a
+    // tree half changed: it takes effect at the end.
+    const trove::platform::signals_blocked hold;
     commit_outputs();
     if (options.install)
         finish_install();

@@ -104,7 +104,9 @@ int show_font_file(int argc, char **argv) {
     if (!text) {
         conv_error("! " + path + " cannot be shown as a property list: " + error);
     }
-    if (std::fputs(text->c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    // A string of the file may hold zero bytes.
+    if (std::fwrite(text->data(), 1, text->size(), stdout) != text->size() ||
+        std::fflush(stdout) != 0) {
         conv_error("! can't write standard output");
     }
     return 0;

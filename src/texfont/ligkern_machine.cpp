@@ -64,7 +64,6 @@ class ligkern_run {
     int cur_l_ = non_char, cur_r_ = non_char;
     long k_ = 0;
     long steps_ = 0;
-    bool ended_ = false;  // the word ended at a missing character, not at its end
     std::vector<pending> stack_;
 };
 

@@ -15,7 +15,6 @@ struct pl_places {
     std::vector<pl_position> items;  ///< of each LIGTABLE item
     std::array<pl_position, 256> next_larger{}, varchar{};
     std::array<pl_position, 257> label{};  ///< of each code's LABEL; 256: the boundary's
-    pl_position ligtable;                  ///< the first LIGTABLE
 };
 
 /// Throws pl_failure for the first fault: a lig/kern step, NEXTLARGER or VARCHAR naming a

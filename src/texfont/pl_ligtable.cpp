@@ -5,10 +5,6 @@
 namespace metrix {
 
 void pl_parser::ligtable(pl_position opened) {
-    if (!ligtable_seen_) {
-        places_.ligtable = opened;
-        ligtable_seen_ = true;
-    }
     properties("LIGTABLE", opened,
                [&](const std::string &name, pl_position at) { ligtable_property(name, at); });
 }

@@ -161,12 +161,12 @@ void pl_parser::fontdimen(pl_position opened) {
         if (index == 0) {
             unknown(name, at, "of FONTDIMEN");
         }
-        parameter(index, at);
+        parameter(index);
         in_.close(name);
     });
 }
 
-void pl_parser::parameter(int index, pl_position) {
+void pl_parser::parameter(int index) {
     int32_t value = index == 1 ? in_.fix_value(points) : in_.dimension(units_);
     if (font_.params.size() < size_t(index)) {
         font_.params.resize(size_t(index), 0);

@@ -32,7 +32,7 @@ class pl_parser {
     void header_word(size_t index, uint32_t value, uint32_t mask);
     std::string bcpl_string(const char *name, size_t max, pl_position at);
     void fontdimen(pl_position opened);
-    void parameter(int index, pl_position at);
+    void parameter(int index);
     void mapfont(pl_position opened);
     void ligtable(pl_position opened);
     void ligtable_property(const std::string &name, pl_position at);
@@ -55,7 +55,6 @@ class pl_parser {
     std::vector<bool> removed_;         // label items given up for a later label
     std::map<int, size_t> label_item_;  // code (256: the boundary) to its label item
     bool step_ended_ = false;           // the last item was a LIG or KRN
-    bool ligtable_seen_ = false;
     std::array<bool, 256> mapped_{};
 };
 

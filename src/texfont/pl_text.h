@@ -42,8 +42,8 @@ class pl_text {
     int level_ = 0;
 };
 
-/// The LIGTABLE of `tfm` (nothing when it has no program) and its BOUNDARYCHAR; false, with
-/// `error` set, for a program the syntax cannot say.
+/// The LIGTABLE of `tfm` (nothing when it has no program); false, with `error` set, for a
+/// program the syntax cannot say.
 bool write_ligtable(pl_text &out, const tfm_file &tfm, std::string &error);
 
 }  // namespace metrix

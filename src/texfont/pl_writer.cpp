@@ -22,15 +22,44 @@ std::string real(int32_t fix) {
     return "R " + fix_word_text(fix);
 }
 
-void write_header(pl_text &out, const tfm_file &tfm) {
-    if (tfm.header.size() >= 17) {
-        out.property("FAMILY " + tfm.font_id());
+// A string property reads back as written unless it begins with a blank (which the parser
+// skips) or holds a parenthesis without its pair.
+bool sayable(std::string_view text) {
+    if (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\n' || text[0] == '\r' ||
+                          text[0] == '\f')) {
+        return false;
+    }
+    int depth = 0;
+    for (char c : text) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth < 0) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
+// "NAME text", or none with `error` set when the text cannot be said.
+bool string_property(pl_text &out, const char *name, std::string_view text, std::string &error) {
+    if (!sayable(text)) {
+        error = std::string("its ") + name +
+                " begins with a blank or holds a parenthesis without its pair";
+        return false;
+    }
+    out.property(std::string(name) + " " + std::string(text));
+    return true;
+}
+
+bool write_header(pl_text &out, const tfm_file &tfm, std::string &error) {
+    if (tfm.header.size() >= 17 && !string_property(out, "FAMILY", tfm.font_id(), error)) {
+        return false;
     }
     if (tfm.header.size() >= 18 && (tfm.header[17] & 0xff) != 0) {
         out.property("FACE " + octal(tfm.header[17] & 0xff));
     }
-    if (tfm.header.size() >= 12) {
-        out.property("CODINGSCHEME " + tfm.coding_scheme());
+    if (tfm.header.size() >= 12 &&
+        !string_property(out, "CODINGSCHEME", tfm.coding_scheme(), error)) {
+        return false;
     }
     out.property("DESIGNSIZE " + real(int32_t(tfm.design_size())));
     out.property("COMMENT DESIGNSIZE IS IN POINTS");
@@ -46,6 +75,7 @@ void write_header(pl_text &out, const tfm_file &tfm) {
     if (int bchar = right_boundary_of(tfm); bchar >= 0) {
         out.property("BOUNDARYCHAR " + code_name(bchar));
     }
+    return true;
 }
 
 void write_params(pl_text &out, const tfm_file &tfm) {
@@ -60,18 +90,20 @@ void write_params(pl_text &out, const tfm_file &tfm) {
     out.close();
 }
 
-void write_mapfonts(pl_text &out, const vf_file &vf) {
-    for (const auto &[number, f] : vf.fonts) {
+bool write_mapfonts(pl_text &out, const vf_file &vf, std::string &error) {
+    for (int number : vf.font_order) {
+        const vf_font_def &f = vf.fonts.at(number);
         out.open("MAPFONT D " + std::to_string(number));
-        out.property("FONTNAME " + f.name);
-        if (!f.area.empty()) {
-            out.property("FONTAREA " + f.area);
+        if (!string_property(out, "FONTNAME", f.name, error) ||
+            (!f.area.empty() && !string_property(out, "FONTAREA", f.area, error))) {
+            return false;
         }
         out.property("FONTCHECKSUM " + octal(f.checksum));
         out.property("FONTAT " + real(int32_t(f.at)));
         out.property("FONTDSIZE " + real(int32_t(f.design_size)));
         out.close();
     }
+    return true;
 }
 
 // Text that the parser reads back as it stands, else the bytes in hexadecimal.
@@ -229,16 +261,16 @@ std::string fix_word_text(int32_t fix) {
 std::optional<std::string> property_list_text(const tfm_file &tfm, const vf_file *vf,
                                               std::string &error) {
     pl_text out;
-    if (vf != nullptr) {
-        out.property("VTITLE " + vf->comment);
+    if (vf != nullptr && !string_property(out, "VTITLE", vf->comment, error)) {
+        return std::nullopt;
     }
-    write_header(out, tfm);
+    if (!write_header(out, tfm, error)) {
+        return std::nullopt;
+    }
     write_params(out, tfm);
-    if (vf != nullptr) {
-        write_mapfonts(out, *vf);
-        if (!packets_have_characters(tfm, *vf, error)) {
-            return std::nullopt;
-        }
+    if (vf != nullptr &&
+        (!write_mapfonts(out, *vf, error) || !packets_have_characters(tfm, *vf, error))) {
+        return std::nullopt;
     }
     if (!write_ligtable(out, tfm, error) || !write_characters(out, tfm, vf, error)) {
         return std::nullopt;

@@ -151,6 +151,7 @@ bool read_font_def(byte_reader &in, int op, vf_file &vf, std::string &error) {
     f.area = in.text(area);
     f.name = in.text(name);
     vf.fonts[number] = f;
+    vf.font_order.push_back(number);
     return true;
 }
 

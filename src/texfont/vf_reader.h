@@ -30,6 +30,7 @@ struct vf_file {
     std::string comment;
     uint32_t checksum = 0, design_size = 0;
     std::map<int, vf_font_def> fonts;
+    std::vector<int> font_order;  // the font numbers in the order of their definitions
     std::map<int, vf_packet> packets;
 };
 

@@ -359,6 +359,25 @@ TEST_F(FamilyCommand, PlacesOpenTypeFontsByTheirTables) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
               "family testa, encodings T1\nfigures: one style, as the fonts have them\n");
 }
+
+// The converter writes a Type 1 program of an OpenType font; --rename gives it the new name.
+TEST_F(FamilyCommand, ReservedNamesOfAnOpenTypeFontRenameItsType1Program) {
+    std::string fonts = TROVE_TEST_FONT_DIR;
+    run_result r = run({"--rename", "Mx", "--encodings", "T1", "testa",
+                        fonts + "/testa-regular.otf", fonts + "/testa-bold.otf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string program = read_file(tree() + "/fonts/type1/metrix/testa/Testa-Regular-Mx.pfb");
+    EXPECT_NE(program.find("/FontName /Testa-Regular-Mx def"), std::string::npos);
+    EXPECT_TRUE(fs::exists(tree() + "/fonts/type1/metrix/testa/Testa-Bold.pfb"));
+    std::string map = read_file(tree() + "/fonts/map/dvips/metrix/metrix.map");
+    // Both fonts have onum: two figure styles, where the converter takes -f.
+    std::string figures =
+        r.err.find("takes no OpenType features") == std::string::npos ? "-lf" : "";
+    EXPECT_NE(map.find("testa-m-n-t1" + figures + "-raw Testa-Regular-Mx "), std::string::npos)
+        << map;
+    EXPECT_NE(map.find(" <Testa-Regular-Mx.pfb\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("testa-b-n-t1" + figures + "-raw Testa-Bold "), std::string::npos) << map;
+}
 #endif
 
 }  // namespace

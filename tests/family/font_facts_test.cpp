@@ -86,12 +86,14 @@ TEST(FontFacts, OfAFontFileFromItsOwnTables) {
     EXPECT_FALSE(regular->oldstyle_default);
     EXPECT_TRUE(regular->glyphs.contains("f_i"));
     EXPECT_TRUE(regular->glyphs.contains("a.sc"));
+    EXPECT_TRUE(regular->reserved_names);  // its copyright's Reserved Font Name
 
     std::optional<font_facts> oblique = font_file("testa-oblique.otf");
     ASSERT_TRUE(oblique);
     EXPECT_EQ(oblique->italic_angle, -10);
     EXPECT_TRUE(oblique->oblique);
     EXPECT_FALSE(oblique->has_smcp);
+    EXPECT_FALSE(oblique->reserved_names);
 }
 #endif
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the small OpenType fonts of the family tests into a directory.
 
-  testa-regular.otf    family Testa, weight 400, width 5; GSUB smcp and onum; lining figures
+  testa-regular.otf    family Testa, weight 400, width 5; GSUB smcp and onum; lining figures;
+                       a copyright that reserves the name Testa
   testa-italic.otf     weight 400, italic angle -12, the italic bit
   testa-bold.otf       weight 700
   testa-semicond.otf   weight 600, width 3 (condensed)
@@ -30,7 +31,8 @@ feature onum { sub zero by zero.osf; sub one by one.osf; } onum;
 """
 
 
-def font(path, family, style, ps_name, weight=400, width=5, italic=0, selection=0, fea=None):
+def font(path, family, style, ps_name, weight=400, width=5, italic=0, selection=0, fea=None,
+         copyright=None):
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(ORDER)
     fb.setupCharacterMap(CMAP)
@@ -47,8 +49,11 @@ def font(path, family, style, ps_name, weight=400, width=5, italic=0, selection=
     fb.setupCFF(ps_name, {"FullName": family + " " + style}, strings, {})
     fb.setupHorizontalMetrics({n: (500, 50) for n in ORDER})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": family, "styleName": style, "psName": ps_name,
-                       "fullName": family + " " + style})
+    names = {"familyName": family, "styleName": style, "psName": ps_name,
+             "fullName": family + " " + style}
+    if copyright:
+        names["copyright"] = copyright
+    fb.setupNameTable(names)
     fb.setupOS2(version=4, sxHeight=500, sCapHeight=700, usWeightClass=weight,
                 usWidthClass=width, fsSelection=selection)
     fb.setupPost(italicAngle=italic)
@@ -61,7 +66,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     plain = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature liga { sub f i by f_i; } liga;\n"
-    font(os.path.join(out, "testa-regular.otf"), "Testa", "Regular", "Testa-Regular")
+    font(os.path.join(out, "testa-regular.otf"), "Testa", "Regular", "Testa-Regular",
+         copyright="Copyright 2026 The Testa Authors, with Reserved Font Name Testa.")
     font(os.path.join(out, "testa-italic.otf"), "Testa", "Italic", "Testa-Italic", italic=-12,
          selection=0x01, fea=plain)
     font(os.path.join(out, "testa-bold.otf"), "Testa", "Bold", "Testa-Bold", weight=700,

@@ -248,7 +248,8 @@ TEST_P(FuzzFinding, IsAnErrorOrAWarning) {
     const finding_case &c = GetParam();
     std::string text =
         test_support::read_file(std::string(TROVE_TEST_DATA_DIR) + "/" + c.what + ".cff");
-    metrix::cff_result read = metrix::read_cff(bytes(text.begin(), text.end()));
+    bytes table(text.begin(), text.end());  // the font's charstrings point into it
+    metrix::cff_result read = metrix::read_cff(table);
     EXPECT_EQ(read.error, c.error);
     if (!read.font)
         return;

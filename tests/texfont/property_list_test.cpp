@@ -423,6 +423,41 @@ TEST(PropertyListWriter, PrintsWhatCompilesToTheSameFile) {
         << *shown;
 }
 
+// Fonts keep the order of their definitions, a special that no SPECIAL can say is written in
+// hexadecimal, and a packet that sets its own code needs no MAP.
+TEST(PropertyListWriter, PrintsAVirtualFontThatCompilesToTheSameFiles) {
+    const std::string text =
+        "(VTITLE order) (MAPFONT D 3 (FONTNAME b) (FONTCHECKSUM O 5) (FONTAT R 0.5))\n"
+        "(MAPFONT D 1 (FONTNAME a) (FONTDSIZE R 12))\n"
+        "(CHARACTER C A (CHARWD R 0.5) (MAP (SETCHAR C A)))\n"
+        "(CHARACTER C B (CHARWD R 0.5) (MAP (SELECTFONT D 3) (SETCHAR C A) (PUSH) (MOVEUP R 1)"
+        " (SETRULE R 0.1 R 0.2) (POP) (SPECIALHEX 28 0A) (SPECIAL  x)))\n";
+    virtual_font font = parsed(text, pl_kind::vpl);
+    metrix::vf_file vf = vf_of(font);
+    EXPECT_EQ(vf.font_order, (std::vector<int>{3, 1}));
+    std::string error;
+    std::optional<std::string> shown = metrix::property_list_text(tfm_of(font), &vf, error);
+    ASSERT_TRUE(shown) << error;
+    EXPECT_NE(shown->find("(CHARACTER C A\n   (CHARWD R 0.5)\n   )\n"), std::string::npos);
+    EXPECT_NE(shown->find("(SPECIALHEX 28 0A)\n      (SPECIAL x)\n"), std::string::npos);
+    virtual_font again = parsed(*shown, pl_kind::vpl);
+    EXPECT_EQ(metrix::vf_bytes(again, metrix::virtual_font_checksum(again), {}),
+              metrix::vf_bytes(font, metrix::virtual_font_checksum(font), {}))
+        << *shown;
+    EXPECT_EQ(metrix::virtual_font_tfm(again), metrix::virtual_font_tfm(font));
+}
+
+// A string cut to the length the header holds may lose the pair of a parenthesis: no property
+// list can say it.
+TEST(PropertyListWriter, RefusesAStringThatNoPropertyListCanSay) {
+    metrix::pl_result r =
+        metrix::read_property_list("(FAMILY abcdefghijklmnop(qrstuvw))", pl_kind::pl);
+    ASSERT_TRUE(r.font);
+    std::string error;
+    EXPECT_FALSE(metrix::property_list_text(tfm_of(*r.font), nullptr, error));
+    EXPECT_EQ(error, "its FAMILY begins with a blank or holds a parenthesis without its pair");
+}
+
 TEST(PropertyListWriter, FixWordsReadBackExactly) {
     for (int32_t fix : {0, 1, -1, 1 << 20, 10 << 20, 222882, -83886, 0x7fffffff, -0x7fffffff,
                         12345678, -524289}) {
