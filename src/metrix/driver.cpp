@@ -29,6 +29,16 @@ namespace metrix {
 
 namespace {
 
+// metrix --info FONT
+int run_info(int argc, char **argv) {
+    if (argc != 3) {
+        std::fputs("metrix: --info needs one font file, as in metrix --info FONT.otf.\n", stderr);
+        std::fputs("Try `metrix --help' for more information.\n", stderr);
+        return 1;
+    }
+    return show_font_info(argv[2]);
+}
+
 // Answers a lone --help or --version, and refuses a command without arguments.
 void answer_simple_calls(int argc, char **argv) {
     if (argc == 1) {
@@ -36,8 +46,8 @@ void answer_simple_calls(int argc, char **argv) {
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         std::exit(1);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
-        std::exit(show_font_info(argv[2]));
+    if (std::strcmp(argv[1], "--info") == 0)
+        std::exit(run_info(argc, argv));
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
