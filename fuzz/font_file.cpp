@@ -1,6 +1,7 @@
 // Font files: the bytes are an OpenType or TrueType file, read through FreeType into the AFM
 // items it stands for, which are then written as AFM text; read again with the boxes deferred,
-// every box is asked for.
+// every box is asked for. As the converter without an encoding does, the kerns of the glyphs
+// with a code of their own are asked for.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,12 +11,24 @@
 #include "fontfile/font_file.h"
 #include "fontfile/font_metrics.h"
 
+namespace {
+
+std::vector<bool> coded(const std::vector<metrix::afm_glyph> &glyphs) {
+    std::vector<bool> chosen(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        chosen[i] = glyphs[i].code >= 0 && glyphs[i].code < 256;
+    return chosen;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    metrix::font_file_result result = metrix::read_font_bytes(std::span(data, size), "fuzz.otf");
+    metrix::font_file_result result =
+        metrix::read_font_bytes(std::span(data, size), "fuzz.otf", coded);
     if (result.metrics)
         metrix::afm_text(*result.metrics);
-    metrix::font_file_result deferred =
-        metrix::read_font_deferring_boxes(std::vector<uint8_t>(data, data + size), "fuzz.otf");
+    metrix::font_file_result deferred = metrix::read_font_deferring_boxes(
+        std::vector<uint8_t>(data, data + size), "fuzz.otf", coded);
     if (deferred.boxes) {
         std::string warning;
         for (size_t i = 0; i < deferred.metrics->glyphs.size(); ++i)

@@ -16,8 +16,9 @@ for t in $targets; do
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$t" ]; then cp -n fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true; fi
   # shellcheck disable=SC2046
-  "$build/fuzz/$t" $(cat "$build/fuzz/$t.args") -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+  # The limits every target gets, before its own flags, which may set others (the last wins).
+  "$build/fuzz/$t" -timeout=10 -rss_limit_mb=2048 $(cat "$build/fuzz/$t.args") \
+    -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-findings/$t-" "$corpus" >"$build/fuzz-logs/$t.log" 2>&1 &
   echo "$!" >"$build/fuzz-logs/$t.pid"
 done

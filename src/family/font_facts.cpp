@@ -228,8 +228,11 @@ void read_tables(std::span<const uint8_t> font, font_facts &facts) {
 std::optional<font_facts> file_facts(const std::string &file, const std::string &bytes,
                                      std::string &error) {
     std::span<const uint8_t> font(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    // Boxes are read for the two glyphs that tell the figures, not for every glyph.
-    font_file_result read = read_font_deferring_boxes({font.begin(), font.end()}, file);
+    // Boxes are read for the two glyphs that tell the figures, not for every glyph, and no
+    // kerns: a font's class kerning can pair every glyph with every other.
+    feature_request no_kerns;
+    no_kerns.kern = false;
+    font_file_result read = read_font_deferring_boxes({font.begin(), font.end()}, file, no_kerns);
     if (!read.metrics) {
         error = read.error;
         return std::nullopt;

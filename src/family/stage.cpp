@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -272,11 +273,23 @@ class conversion_pool {
         running_child child = std::move(running_.front());
         running_.erase(running_.begin());
         child_outcome outcome = finish_child(child);
+        if (outcome.exited && outcome.status == 0) {
+            say_once(outcome.messages);
+            return;
+        }
         std::fputs(outcome.messages.c_str(), stderr);
-        if (!outcome.exited || outcome.status != 0) {
-            const conversion &c = plan_.conversions[child.conversion];
-            fail("! metrix failed on " + c.font->facts.file + " for " + c.name +
-                 "; nothing was installed");
+        const conversion &c = plan_.conversions[child.conversion];
+        fail("! metrix failed on " + c.font->facts.file + " for " + c.name +
+             "; nothing was installed");
+    }
+
+    // The warnings of a conversion, each line once: the conversions of one font in several
+    // encodings and figure styles warn alike.
+    void say_once(const std::string &messages) {
+        std::istringstream lines(messages);
+        for (std::string line; std::getline(lines, line);) {
+            if (said_.insert(line).second)
+                std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
 
@@ -293,6 +306,7 @@ class conversion_pool {
 
     const family_plan &plan_;
     std::vector<running_child> running_;
+    std::set<std::string> said_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,18 +27,27 @@ struct font_file_result {
     std::vector<std::pair<std::string, std::string>> substitutions;
 };
 
-/// Reads the font file `name` (as typed; its base name is the FontName of a font without
-/// one) from its bytes, with the ligatures and kerns of `request`'s language system and the
-/// substitutions of its features. Builds without FreeType give the error that they read no
-/// font files.
+/// Chooses, from a font's C lines (their names and codes read), those whose kerns can reach an
+/// output: true for each one that takes part. A font's class kerning pairs every glyph of a
+/// class with every glyph of another, pairs that grow with the square of the glyphs, while an
+/// output gives at most 256 codes.
+using kern_choice = std::function<std::vector<bool>(const std::vector<afm_glyph> &glyphs)>;
+
+/// Reads the font file `name` (as typed; its base name, made a PostScript name, is the FontName
+/// of a font without one) from its bytes, with the ligatures and kerns of `request`'s language
+/// system and the substitutions of its features; kerns of the glyphs `kerned` chooses only
+/// (all without a choice). Builds without FreeType give the error that they read no font
+/// files.
 font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name,
-                                 const feature_request &request = {});
+                                 const feature_request &request = {},
+                                 const kern_choice &kerned = {});
 
 /// As read_font_bytes, but the metrics hold no boxes (except for finding the XHeight): the
 /// result's `boxes` reads them when asked for, and keeps the bytes. Reading every outline
 /// costs more than the rest of a conversion, and most glyphs of a large font reach no output.
 font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
-                                           const feature_request &request = {});
+                                           const feature_request &request = {},
+                                           const kern_choice &kerned = {});
 
 /// What a font file is, for a user to read.
 struct font_info {

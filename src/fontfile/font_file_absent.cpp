@@ -14,15 +14,16 @@ std::string no_font_files(std::string_view name) {
 }  // namespace
 
 font_file_result read_font_bytes(std::span<const uint8_t>, std::string_view name,
-                                 const feature_request &) {
+                                 const feature_request &, const kern_choice &) {
     font_file_result result;
     result.error = no_font_files(name);
     return result;
 }
 
 font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
-                                           const feature_request &request) {
-    return read_font_bytes(bytes, name, request);
+                                           const feature_request &request,
+                                           const kern_choice &kerned) {
+    return read_font_bytes(bytes, name, request, kerned);
 }
 
 font_info_result read_font_info(std::span<const uint8_t>, std::string_view name) {

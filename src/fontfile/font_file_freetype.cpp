@@ -14,6 +14,7 @@
 #include "fontfile/gpos_kern.h"
 #include "fontfile/gsub_features.h"
 #include "fontfile/kern_table.h"
+#include "fontfile/postscript_name.h"
 #include "fontfile/standard_encoding.h"
 
 namespace metrix {
@@ -52,6 +53,7 @@ class font_reader final : public deferred_boxes {
     std::vector<std::string> warnings;
     feature_request request;
     std::vector<std::pair<std::string, std::string>> substitutions;
+    const kern_choice *kerned = nullptr;  // none: every glyph's kerns
 
     int units(long value) const { return afm_units(value, units_per_em); }
     afm_box box(size_t entry, std::string &warning) override;
@@ -85,7 +87,8 @@ std::string base_name(std::string_view name) {
     return std::string(name);
 }
 
-// A name record in printable ASCII, as a PostScript name is; none when it is not one.
+// A name record in printable ASCII, as a PostScript name is; none when it is not one (a
+// record with a blank or a delimiter is no name a map line or a driver can use).
 std::optional<std::string> ascii_name(const FT_SfntName &record) {
     bool wide = record.platform_id != TT_PLATFORM_MACINTOSH;
     size_t step = wide ? 2 : 1;
@@ -99,6 +102,8 @@ std::optional<std::string> ascii_name(const FT_SfntName &record) {
             return {};
         text += static_cast<char>(low);
     }
+    if (!is_postscript_name(text))
+        return {};
     return text;
 }
 
@@ -277,7 +282,8 @@ void read_glyphs(font_reader &r) {
 
 void read_font_values(font_reader &r) {
     std::optional<std::string> name = postscript_name(r.face);
-    r.metrics.font_name = name ? *name : base_name(r.name);
+    // A file name may hold anything: blanks, quotes, line breaks that would split a map line.
+    r.metrics.font_name = name ? *name : as_postscript_name(base_name(r.name));
     if (has_table(r.face, TTAG_post)) {
         auto *post = static_cast<TT_Postscript *>(ft->get_sfnt_table(r.face, FT_SFNT_POST));
         if (post) {
@@ -345,7 +351,32 @@ void read_ligatures(font_reader &r) {
     }
 }
 
-std::vector<glyph_kern> kern_pairs(font_reader &r) {
+// The glyphs whose kerns are read: those with a C line, of those the ones chosen and the
+// glyphs that draw them under the requested features, whose kerns they take.
+std::vector<bool> kerned_glyphs(const font_reader &r) {
+    std::vector<bool> kerned = r.listed;
+    if (r.kerned == nullptr || !*r.kerned)
+        return kerned;
+    std::vector<bool> chosen = (*r.kerned)(r.metrics.glyphs);
+    chosen.resize(r.metrics.glyphs.size());
+    if (!r.substitutions.empty()) {
+        std::unordered_map<std::string_view, size_t> entry_named;
+        for (size_t i = 0; i < r.metrics.glyphs.size(); ++i)
+            entry_named.emplace(r.metrics.glyphs[i].name, i);
+        for (const auto &[name, substitute] : r.substitutions) {
+            auto from = entry_named.find(name), to = entry_named.find(substitute);
+            if (from != entry_named.end() && to != entry_named.end() && chosen[from->second])
+                chosen[to->second] = true;
+        }
+    }
+    for (size_t g = 0; g < kerned.size(); ++g) {
+        auto entry = static_cast<size_t>(r.entry_of[g]);
+        kerned[g] = kerned[g] && entry < chosen.size() && chosen[entry];
+    }
+    return kerned;
+}
+
+std::vector<glyph_kern> kern_pairs(font_reader &r, const std::vector<bool> &kerned) {
     std::string failure;
     if (!r.request.kern)
         return {};
@@ -354,7 +385,8 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
         std::string language = language_warning(gpos, "GPOS", r.request.language, r.name);
         if (!language.empty())
             r.warnings.push_back(language);
-        gpos_kerns kerns = read_gpos_kern(gpos, r.glyph_count, failure, r.request.language);
+        gpos_kerns kerns =
+            read_gpos_kern(gpos, r.glyph_count, failure, r.request.language, &kerned);
         if (!failure.empty()) {
             r.warnings.push_back("GPOS table of " + r.name + " is damaged (" + failure +
                                  "); its kerns are left out");
@@ -374,11 +406,12 @@ std::vector<glyph_kern> kern_pairs(font_reader &r) {
 }
 
 void read_kerns(font_reader &r) {
-    std::vector<glyph_kern> pairs = kern_pairs(r);
+    const std::vector<bool> kerned = kerned_glyphs(r);
+    std::vector<glyph_kern> pairs = kern_pairs(r, kerned);
     r.metrics.kerns.reserve(pairs.size());
     for (const glyph_kern &k : pairs) {
         int amount = r.units(k.amount);
-        if (amount != 0 && r.listed[k.first] && r.listed[k.second])
+        if (amount != 0 && kerned[k.first] && kerned[k.second])
             r.metrics.kerns.push_back({listed_name(r, k.first), listed_name(r, k.second), amount});
     }
 }
@@ -461,22 +494,26 @@ void read_font(font_reader &r, std::span<const uint8_t> bytes, std::string_view 
 }  // namespace
 
 font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_view name,
-                                 const feature_request &request) {
+                                 const feature_request &request, const kern_choice &kerned) {
     font_file_result result;
     font_reader r;
     r.request = request;
+    r.kerned = &kerned;
     read_font(r, bytes, name, result);
     return result;
 }
 
 font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
-                                           const feature_request &request) {
+                                           const feature_request &request,
+                                           const kern_choice &kerned) {
     font_file_result result;
     auto r = std::make_unique<font_reader>();
     r->bytes = std::move(bytes);
     r->deferring = true;
     r->request = request;
+    r->kerned = &kerned;
     read_font(*r, r->bytes, name, result);
+    r->kerned = nullptr;  // the caller's, which may not outlive the boxes
     if (result.metrics)
         result.boxes = std::move(r);
     return result;

@@ -26,19 +26,35 @@ struct pair_subtable {
     size_t record_size = 0;  // a pair value record (format 1) or a class 2 record (format 2)
     size_t advance_at = 0;   // where the first glyph's XAdvance lies in a record, if it has one
     bool has_advance = false;
-    // Format 2.
-    std::vector<uint16_t> class1;
+    // Format 2: the second glyphs that take part, by class.
     std::vector<std::vector<uint16_t>> class2_glyphs;
     uint16_t class2_count = 0;
     size_t records = 0;
 };
 
-// A first glyph that a subtable covers: the lookup's rank, the subtable and the coverage index.
+// A first glyph that a subtable covers: the lookup's rank, the subtable, and the coverage index
+// (format 1) or the glyph's class (format 2).
 struct covered {
     uint16_t glyph;
     uint32_t lookup;
     uint32_t subtable;
     uint16_t index;
+};
+
+// The glyphs that take part: below the glyph count, and those chosen when there is a choice.
+class participants {
+  public:
+    participants(size_t glyph_count, const std::vector<bool> *chosen)
+        : count_(glyph_count), chosen_(chosen) {}
+    size_t count() const { return count_; }
+    bool take_part(size_t glyph) const {
+        return glyph < count_ &&
+               (chosen_ == nullptr || (glyph < chosen_->size() && (*chosen_)[glyph]));
+    }
+
+  private:
+    size_t count_;
+    const std::vector<bool> *chosen_;
 };
 
 size_t value_size(uint16_t format) {
@@ -62,8 +78,11 @@ bool read_header(table_reader &table, size_t at, pair_subtable &s) {
     return table.ok();
 }
 
-// The class tables of a format 2 subtable; the number of first-glyph records it can index.
-uint32_t read_classes(table_reader &table, pair_subtable &s, size_t glyph_count) {
+// The class tables of a format 2 subtable, the first glyphs' classes into `class1`; the number
+// of first-glyph records it can index.
+uint32_t read_classes(table_reader &table, pair_subtable &s, const participants &glyphs,
+                      std::vector<uint16_t> &class1) {
+    const size_t glyph_count = glyphs.count();
     uint16_t class1_count = table.u16(s.at + 12);
     s.class2_count = table.u16(s.at + 14);
     s.records = s.at + 16;
@@ -73,8 +92,8 @@ uint32_t read_classes(table_reader &table, pair_subtable &s, size_t glyph_count)
     }
     std::optional<size_t> def1 = offset16(table, s.at, s.at + 8);
     std::optional<size_t> def2 = offset16(table, s.at, s.at + 10);
-    s.class1 = def1 ? glyph_classes(table, *def1, glyph_count, class1_count)
-                    : std::vector<uint16_t>(glyph_count, 0);
+    class1 = def1 ? glyph_classes(table, *def1, glyph_count, class1_count)
+                  : std::vector<uint16_t>(glyph_count, 0);
     std::vector<uint16_t> class2 = def2 ? glyph_classes(table, *def2, glyph_count, s.class2_count)
                                         : std::vector<uint16_t>(glyph_count, 0);
     if (s.class2_count == 0 || class1_count == 0) {
@@ -83,32 +102,37 @@ uint32_t read_classes(table_reader &table, pair_subtable &s, size_t glyph_count)
         table.fail("a class subtable without records");
         return 0;
     }
+    // Every glyph of a class with every glyph of another: only the glyphs that take part count,
+    // or the pairs would grow with the square of the font's glyphs.
     s.class2_glyphs.assign(s.class2_count, {});
-    for (size_t g = 0; g < glyph_count; ++g)
-        s.class2_glyphs[class2[g]].push_back(static_cast<uint16_t>(g));
+    for (size_t g = 0; g < glyph_count; ++g) {
+        if (glyphs.take_part(g))
+            s.class2_glyphs[class2[g]].push_back(static_cast<uint16_t>(g));
+    }
     return 0xFFFF + 1;
 }
 
 // Reads subtable `at` of lookup `lookup` and records the first glyphs it covers.
-void add_subtable(table_reader &table, size_t at, uint32_t lookup, size_t glyph_count,
+void add_subtable(table_reader &table, size_t at, uint32_t lookup, const participants &glyphs,
                   std::vector<pair_subtable> &subtables, std::vector<covered> &firsts) {
     pair_subtable s;
     if (!read_header(table, at, s))
         return;
     std::optional<size_t> coverage = offset16(table, at, at + 2);
     uint32_t limit = 0;
+    std::vector<uint16_t> class1;
     if (s.format == 1) {
         limit = table.u16(at + 8);
         table.holds(at + 10, limit, 2, "pair set offsets");
     } else {
-        limit = read_classes(table, s, glyph_count);
+        limit = read_classes(table, s, glyphs, class1);
     }
     if (!coverage || !table.ok())
         return;
     auto index = static_cast<uint32_t>(subtables.size());
-    for (auto [glyph, i] : coverage_glyphs(table, *coverage, limit)) {
-        if (glyph < glyph_count)
-            firsts.push_back({glyph, lookup, index, i});
+    for (auto [glyph, i] : coverage_glyphs(table, *coverage, limit, glyphs.count())) {
+        if (glyphs.take_part(glyph))
+            firsts.push_back({glyph, lookup, index, s.format == 1 ? i : class1[glyph]});
     }
     subtables.push_back(std::move(s));
 }
@@ -150,7 +174,7 @@ class pair_sums {
 };
 
 void apply_pairs(table_reader &table, const pair_subtable &s, uint16_t index, pair_sums &sums,
-                 size_t glyph_count) {
+                 const participants &glyphs) {
     std::optional<size_t> set = offset16(table, s.at, s.at + 10 + 2 * size_t{index});
     if (!set)
         return;
@@ -160,14 +184,14 @@ void apply_pairs(table_reader &table, const pair_subtable &s, uint16_t index, pa
     for (uint16_t i = 0; i < count; ++i) {
         size_t record = *set + 2 + i * s.record_size;
         uint16_t second = table.u16(record);
-        if (second >= glyph_count || sums.decided(second))
+        if (!glyphs.take_part(second) || sums.decided(second))
             continue;
         sums.decide(second, s.has_advance ? table.s16(record + s.advance_at) : 0);
     }
 }
 
-void apply_classes(table_reader &table, const pair_subtable &s, uint16_t first, pair_sums &sums) {
-    size_t row = s.records + size_t{s.class1[first]} * s.class2_count * s.record_size;
+void apply_classes(table_reader &table, const pair_subtable &s, uint16_t class1, pair_sums &sums) {
+    size_t row = s.records + size_t{class1} * s.class2_count * s.record_size;
     for (uint16_t c = 0; c < s.class2_count; ++c) {
         int32_t value = s.has_advance ? table.s16(row + c * s.record_size + s.advance_at) : 0;
         if (value == 0)
@@ -180,12 +204,12 @@ void apply_classes(table_reader &table, const pair_subtable &s, uint16_t first, 
 }
 
 std::vector<glyph_kern> gather(table_reader &table, const std::vector<pair_subtable> &subtables,
-                               std::vector<covered> &firsts, size_t glyph_count) {
+                               std::vector<covered> &firsts, const participants &glyphs) {
     std::sort(firsts.begin(), firsts.end(), [](const covered &a, const covered &b) {
         return std::tie(a.glyph, a.lookup, a.subtable) < std::tie(b.glyph, b.lookup, b.subtable);
     });
     std::vector<glyph_kern> out;
-    pair_sums sums(glyph_count);
+    pair_sums sums(glyphs.count());
     for (size_t i = 0; i < firsts.size() && table.ok();) {
         uint16_t first = firsts[i].glyph;
         sums.next_first();
@@ -199,9 +223,9 @@ std::vector<glyph_kern> gather(table_reader &table, const std::vector<pair_subta
                 if (all_decided)
                     continue;
                 if (s.format == 1) {
-                    apply_pairs(table, s, firsts[i].index, sums, glyph_count);
+                    apply_pairs(table, s, firsts[i].index, sums, glyphs);
                 } else {
-                    apply_classes(table, s, first, sums);
+                    apply_classes(table, s, firsts[i].index, sums);
                     all_decided = true;
                 }
             }
@@ -214,8 +238,9 @@ std::vector<glyph_kern> gather(table_reader &table, const std::vector<pair_subta
 }  // namespace
 
 gpos_kerns read_gpos_kern(std::span<const uint8_t> gpos, size_t glyph_count, std::string &failure,
-                          const language_choice &language) {
+                          const language_choice &language, const std::vector<bool> *chosen) {
     table_reader table(gpos);
+    const participants glyphs(glyph_count, chosen);
     gpos_kerns result;
     std::optional<std::vector<uint16_t>> lookups = feature_lookups(table, "kern", language);
     std::vector<pair_subtable> subtables;
@@ -223,11 +248,11 @@ gpos_kerns read_gpos_kern(std::span<const uint8_t> gpos, size_t glyph_count, std
     uint32_t rank = 0;
     for (uint16_t lookup : lookups.value_or(std::vector<uint16_t>{})) {
         for (size_t at : lookup_subtables(table, lookup, pair_type, extension_type))
-            add_subtable(table, at, rank, glyph_count, subtables, firsts);
+            add_subtable(table, at, rank, glyphs, subtables, firsts);
         ++rank;
     }
     if (table.ok())
-        result.pairs = gather(table, subtables, firsts, glyph_count);
+        result.pairs = gather(table, subtables, firsts, glyphs);
     failure = table.failure();
     if (!table.ok())
         return {};

@@ -28,9 +28,11 @@ struct gpos_kerns {
 /// Within a lookup the first subtable that applies to a pair decides (a class subtable applies
 /// to every pair whose first glyph it covers); the lookups' values add up. Pairs with a sum of
 /// 0 are left out; the rest come ordered by first, then second glyph. Only glyphs below
-/// `glyph_count` take part. A damaged table gives nothing and its fault in `failure`.
-/// `language` chooses another language system than the default one.
+/// `glyph_count` take part, and with `chosen` only those it marks: a class subtable pairs every
+/// glyph of one class with every glyph of another. A damaged table gives nothing and its fault
+/// in `failure`. `language` chooses another language system than the default one.
 gpos_kerns read_gpos_kern(std::span<const uint8_t> gpos, size_t glyph_count, std::string &failure,
-                          const language_choice &language = {});
+                          const language_choice &language = {},
+                          const std::vector<bool> *chosen = nullptr);
 
 }  // namespace metrix

@@ -201,7 +201,8 @@ std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16
 }
 
 std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, size_t at,
-                                                           uint32_t index_limit) {
+                                                           uint32_t index_limit,
+                                                           size_t glyph_count) {
     std::vector<std::pair<uint16_t, uint16_t>> glyphs;
     uint16_t format = table.u16(at);
     uint16_t count = table.u16(at + 2);
@@ -212,14 +213,20 @@ std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, 
             table.fail("a coverage table larger than its subtable's lists");
             return {};
         }
-        for (uint16_t i = 0; i < count; ++i)
-            glyphs.emplace_back(table.u16(at + 4 + 2 * size_t{i}), i);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t glyph = table.u16(at + 4 + 2 * size_t{i});
+            if (glyph < glyph_count)
+                glyphs.emplace_back(glyph, i);
+        }
         return glyphs;
     }
     if (format != 2 || !table.holds(at + 4, count, 6, "coverage ranges")) {
         table.fail("an unknown coverage format");
         return {};
     }
+    // Ranges in order, none overlapping another: a table covers each glyph once, so what it
+    // gives stays within the glyph count however many ranges it lists.
+    uint32_t free_from = 0;
     for (uint16_t i = 0; i < count; ++i) {
         size_t range = at + 4 + 6 * size_t{i};
         uint32_t first = table.u16(range), last = table.u16(range + 2);
@@ -228,7 +235,12 @@ std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, 
             table.fail("a coverage range beyond its subtable's lists");
             return {};
         }
-        for (uint32_t g = first; g <= last; ++g)
+        if (first < free_from) {
+            table.fail("coverage ranges out of order or overlapping");
+            return {};
+        }
+        free_from = last + 1;
+        for (uint32_t g = first; g <= last && g < glyph_count; ++g)
             glyphs.emplace_back(static_cast<uint16_t>(g), static_cast<uint16_t>(index + g - first));
     }
     return glyphs;
@@ -264,9 +276,16 @@ std::vector<uint16_t> glyph_classes(table_reader &table, size_t at, size_t glyph
         table.fail("an unknown class definition format");
         return classes;
     }
+    uint32_t free_from = 0;  // ranges in order, none overlapping another, as for coverage
     for (uint16_t i = 0; i < count; ++i) {
         size_t range = at + 4 + 6 * size_t{i};
-        if (!assign(table.u16(range), table.u16(range + 2), table.u16(range + 4)))
+        uint32_t first = table.u16(range), last = table.u16(range + 2);
+        if (first < free_from) {
+            table.fail("class ranges out of order or overlapping");
+            break;
+        }
+        free_from = last + 1;
+        if (!assign(first, last, table.u16(range + 4)))
             break;
     }
     return classes;

@@ -48,13 +48,16 @@ uint16_t lookup_type(table_reader &table, uint16_t index, uint16_t extension_typ
 std::vector<size_t> lookup_subtables(table_reader &table, uint16_t index, uint16_t type,
                                      uint16_t extension_type);
 
-/// The glyphs of the coverage table at `at`, each with its coverage index, in coverage order.
-/// A coverage index is checked to be below `index_limit`.
+/// The glyphs below `glyph_count` of the coverage table at `at`, each with its coverage index,
+/// in coverage order. A coverage index is checked to be below `index_limit`; ranges out of
+/// order or overlapping are damage.
 std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, size_t at,
-                                                           uint32_t index_limit);
+                                                           uint32_t index_limit,
+                                                           size_t glyph_count = 0x10000);
 
 /// The class of every glyph below `glyph_count` by the class definition table at `at`
-/// (0 where it assigns none). A class is checked to be below `class_limit`.
+/// (0 where it assigns none). A class is checked to be below `class_limit`; ranges out of
+/// order or overlapping are damage.
 std::vector<uint16_t> glyph_classes(table_reader &table, size_t at, size_t glyph_count,
                                     uint32_t class_limit);
 

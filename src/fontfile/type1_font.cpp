@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "fontfile/postscript_name.h"
 #include "fontfile/type1_charstring.h"
 #include "fontfile/type2_charstring.h"
 
@@ -297,17 +298,6 @@ std::string trailer() {
 }
 
 }  // namespace
-
-bool is_postscript_name(std::string_view name) {
-    if (name.empty() || name.size() > 127)
-        return false;
-    for (unsigned char c : name) {
-        if (c <= 32 || c > 126 ||
-            std::string_view("()<>[]{}/%").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    }
-    return true;
-}
 
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
                                    unsigned units_per_em, std::string_view shown) {

@@ -25,7 +25,4 @@ struct type1_font_result {
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
                                    unsigned units_per_em, std::string_view shown);
 
-/// Whether `name` can stand after a "/" in PostScript: printable ASCII without delimiters.
-bool is_postscript_name(std::string_view name);
-
 }  // namespace metrix

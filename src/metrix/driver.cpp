@@ -12,18 +12,32 @@
 #include "metrix/font_info.h"
 #include "metrix/font_program.h"
 #include "metrix/install.h"
+#include "metrix/installed_names.h"
+#include "metrix/kerned_glyphs.h"
+#include "metrix/map_names.h"
 #include "metrix/model.h"
 #include "metrix/options.h"
 #include "metrix/output_files.h"
 #include "metrix/property_files.h"
 #include "metrix/substitution.h"
 #include "metrix/vf.h"
+#include "platform/signal_cleanup.h"
 #include "proof/proof.h"
 #include "trove/trove.h"
 
 namespace metrix {
 
 namespace {
+
+// metrix --info FONT
+int run_info(int argc, char **argv) {
+    if (argc != 3) {
+        std::fputs("metrix: --info needs one font file, as in metrix --info FONT.otf.\n", stderr);
+        std::fputs("Try `metrix --help' for more information.\n", stderr);
+        return 1;
+    }
+    return show_font_info(argv[2]);
+}
 
 // Answers a lone --help or --version, and refuses a command without arguments.
 void answer_simple_calls(int argc, char **argv) {
@@ -32,8 +46,8 @@ void answer_simple_calls(int argc, char **argv) {
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         std::exit(1);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
-        std::exit(show_font_info(argv[2]));
+    if (std::strcmp(argv[1], "--info") == 0)
+        std::exit(run_info(argc, argv));
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -57,7 +71,8 @@ void write_virtual_font() {
 // metrix --proof OUT.pdf TFMNAME...
 int run_proof(int argc, char **argv) {
     if (argc < 4) {
-        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n", stderr);
+        std::fputs("metrix: --proof needs the PDF file to write and at least one TFM name.\n",
+                   stderr);
         std::fputs("Try `metrix --help' for more information.\n", stderr);
         return 1;
     }
@@ -93,7 +108,7 @@ std::string map_line() {
             line += " " + encoding->vector_name + " ReEncodeFont";
         line += " \"";
         if (encoding)
-            line += " <" + encoding->file;
+            line += " <" + encoding_in_map(encoding->file);
     }
     if (options.font_file)
         line += " <" + *options.font_file;
@@ -102,10 +117,11 @@ std::string map_line() {
 
 void convert(std::FILE *afm) {
     if (options.font_file_input) {
-        read_font_file(afm, options.afm_name);
+        read_font_file(afm, options.afm_name, kerned_glyphs);
     } else {
         read_afm(afm);
     }
+    check_map_names();
     if (options.install)
         open_installed_tfm();
     settle_font_space();
@@ -136,6 +152,9 @@ int metrix_main(int argc, char **argv) {
     next_code.fill(-1);
     tfm_words.assign(10000, 0);
     convert(parse_args(argc, argv));
+    // From the first output put in place to the ls-R that lists them a signal would leave a
+    // tree half changed: it takes effect at the end.
+    const trove::platform::signals_blocked hold;
     commit_outputs();
     if (options.install)
         finish_install();

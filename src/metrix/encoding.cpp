@@ -226,12 +226,18 @@ encoding_vector read_encoding(const std::optional<std::string> &file) {
     return vector;
 }
 
-void read_encodings() {
-    if (options.ps_encoding_file) {
-        ignore_ligkern = true;
+const encoding_vector &ps_encoding() {
+    if (!ps_vector) {
+        ignore_ligkern = true;  // its LIGKERN lines are not the virtual font's
         ps_vector = read_encoding(options.ps_encoding_file);
-        reencode(*ps_vector);
+        ignore_ligkern = false;
     }
+    return *ps_vector;
+}
+
+void read_encodings() {
+    if (options.ps_encoding_file)
+        reencode(ps_encoding());
     substitute_glyphs();
     ignore_ligkern = false;
     out_vector = read_encoding(options.out_encoding_file);

@@ -15,6 +15,9 @@ extern std::FILE *(*open_encoding_file)(const char *name);
 
 /// The vector of `file`, or the built-in "TeX text" with the built-in LIGKERN lines when none.
 encoding_vector read_encoding(const std::optional<std::string> &file);
+/// The vector of the PostScript encoding file (-p), read once: before the font when a font
+/// file's kerns ask which glyphs it codes, else with the other encodings.
+const encoding_vector &ps_encoding();
 /// The next token of the encoding file being read; LIGKERN comments are applied as their lines
 /// are read.
 std::string encoding_token();

@@ -19,7 +19,8 @@ trv_file_format font_file_format(std::string_view name);
 std::vector<uint8_t> read_font_stream(std::FILE *stream, std::string_view name);
 
 /// Reads the font file opened as `stream` into the model, as read_afm reads an AFM file, and
-/// closes the stream. Reports warnings and fatal errors through conv_error.
-void read_font_file(std::FILE *stream, std::string_view name);
+/// closes the stream, with the kerns of the glyphs `kerned` chooses. Reports warnings and fatal
+/// errors through conv_error.
+void read_font_file(std::FILE *stream, std::string_view name, const kern_choice &kerned = {});
 
 }  // namespace metrix

@@ -13,8 +13,10 @@
 #include "metrix/font_file.h"
 #include "metrix/font_program.h"
 #include "metrix/install_check.h"
+#include "metrix/installed_names.h"
 #include "metrix/model.h"
 #include "metrix/vf.h"
+#include "platform/directory_lock.h"
 #include "platform/output_file.h"
 #include "trove/trove.h"
 
@@ -66,12 +68,14 @@ void make_directories(const fs::path &dir) {
     if (parent_missing && dir.parent_path() != dir) {
         std::error_code ignored;
         const fs::file_status parent = fs::status(dir.parent_path(), ignored);
-        if (!fs::exists(parent)) {
-            make_directories(dir.parent_path());
-            made = fs::create_directory(dir, error);
-        } else if (!fs::is_directory(parent)) {
+        if (fs::exists(parent) && !fs::is_directory(parent)) {
             // Windows says "no such file" here; the parent is there but is no directory.
             error = std::make_error_code(std::errc::not_a_directory);
+        } else {
+            // Missing, or made by another run since the first try.
+            if (!fs::exists(parent))
+                make_directories(dir.parent_path());
+            made = fs::create_directory(dir, error);
         }
     }
     if (error)
@@ -90,8 +94,9 @@ void check_writable(const std::string &dir) {
     trove::platform::discard_replacement(*probe);
 }
 
-// A source may be a URL, which the traced open fetches.
-std::optional<std::string> read_whole(const std::string &name, bool traced = false) {
+}  // namespace
+
+std::optional<std::string> read_whole(const std::string &name, bool traced) {
     std::FILE *stream =
         traced ? trv_traced_fopen(name.c_str(), "rb") : std::fopen(name.c_str(), "rb");
     if (stream == nullptr) {
@@ -114,14 +119,17 @@ std::optional<std::string> read_whole(const std::string &name, bool traced = fal
     return text;
 }
 
+namespace {
+
 void write_all(std::FILE *stream, const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     check_output(stream);
 }
 
-// The font's own directory below each kind's: its PostScript name, which must name one.
+// The font's own directory below each kind's: its PostScript name, which must name one that
+// ls-R lists (none that begins with ".").
 std::string font_directory(const char *kind) {
-    if (font_name.empty() || font_name == "." || font_name == ".." ||
+    if (font_name.empty() || font_name[0] == '.' ||
         font_name.find_first_of("/\\:") != std::string::npos) {
         conv_error("! font name " + font_name + " can't name a directory of the tree");
     }
@@ -135,6 +143,25 @@ std::optional<std::string> found_file(const std::string &name, trv_file_format f
     return take_string(found);
 }
 
+std::string read_source(const std::string &source) {
+    // Read whole before the copy is opened: installing again may find the installed copy.
+    std::optional<std::string> bytes = read_whole(source, true);
+    if (!bytes)
+        conv_error("! can't read " + source + ": " + std::strerror(ENOENT));
+    return *bytes;
+}
+
+// An encoding of another content under the same name goes in under a name of its own.
+void install_encoding(const std::string &file, const std::string &typed) {
+    const std::string relative = "fonts/enc/metrix";
+    std::string bytes = read_source(file);
+    encoding_copy copy =
+        encoding_copy_name(install_tree() + "/" + relative, last_component(file), bytes);
+    if (copy.new_copy)
+        write_all(open_installed(relative, copy.name, output_kind::copy), bytes);
+    note_installed_encoding(typed, copy.name);
+}
+
 void install_encodings() {
     std::vector<std::string> names;
     for (const std::optional<std::string> &name :
@@ -145,7 +172,7 @@ void install_encodings() {
     for (const std::string &name : names) {
         // The encodings were read: each is found again just as it was then.
         if (std::optional<std::string> file = found_file(name, TRV_FMT_PS_HEADER))
-            install_copy(*file, "fonts/enc/metrix");
+            install_encoding(*file, name);
     }
 }
 
@@ -175,7 +202,16 @@ std::string last_component(const std::string &path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+void lock_install_tree() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        make_directories(fs::path(install_tree()));
+        if (trove::platform::lock_directory(install_tree()) || errno != ENOENT)
+            return;
+    }
+}
+
 std::string install_directory(const std::string &relative) {
+    lock_install_tree();
     std::string dir = install_tree() + "/" + relative;
     make_directories(fs::path(dir));
     check_writable(dir);
@@ -190,12 +226,8 @@ std::FILE *open_installed(const std::string &relative, const std::string &name, 
 }
 
 std::string install_copy(const std::string &source, const std::string &relative) {
-    // Read whole before the copy is opened: installing again may find the installed copy.
-    std::optional<std::string> bytes = read_whole(source, true);
-    if (!bytes)
-        conv_error("! can't read " + source + ": " + std::strerror(ENOENT));
     std::string name = last_component(source);
-    write_all(open_installed(relative, name, output_kind::copy), *bytes);
+    write_all(open_installed(relative, name, output_kind::copy), read_source(source));
     return name;
 }
 
@@ -230,8 +262,10 @@ std::optional<std::string> install_sources() {
 void finish_install() {
     keep_made_directories();  // the files are in place
     finish_map_move();
+    remove_other_fonts_files(install_tree(), installed_files);
     if (trv_make_ls_r(install_tree().c_str()) != 0)
         std::exit(1);
+    trove::platform::unlock_directory();
     std::fflush(stdout);  // the map line comes first, also where both go to one file
     for (const std::string &file : installed_files)
         std::fprintf(stderr, "installed %s\n", file.c_str());

@@ -18,8 +18,15 @@ namespace metrix {
 /// slashes, "~" made the home directory. Fatal when TEXMFHOME names none.
 const std::string &install_tree();
 
-/// TREE/RELATIVE, made with its missing parents; the directories made are removed again when
-/// the run fails. Fatal, naming the directory, when it cannot be made or written into.
+/// Makes the tree and takes its lock, unless this process holds it: installs into one tree take
+/// turns from their first change of the tree to its new ls-R, so that each reads the map file
+/// the one before it wrote. The lock is that of the tree's top directory, which a failed run
+/// that made it removes again; a file system without locks leaves the runs unlocked.
+void lock_install_tree();
+
+/// TREE/RELATIVE, made with its missing parents (after lock_install_tree); the directories made are
+/// removed again when the run fails. Fatal, naming the directory, when it cannot be made or written
+/// into.
 std::string install_directory(const std::string &relative);
 
 /// An output named NAME in the tree's directory RELATIVE, listed in the final report.
@@ -69,6 +76,10 @@ void open_installed_tfm();
 /// type1), for a TrueType font file the file itself (KIND truetype).
 /// Returns the font program's file name for the map line, or none.
 std::optional<std::string> install_sources();
+
+/// The whole file NAME, or none when it does not exist; fatal when it cannot be read. With
+/// `traced` it is opened as the converter's inputs are, so that a URL is fetched.
+std::optional<std::string> read_whole(const std::string &name, bool traced = false);
 
 /// The last component of a path, after "/" or "\".
 std::string last_component(const std::string &path);

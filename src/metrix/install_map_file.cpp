@@ -87,6 +87,7 @@ std::string merged_map(const std::string &old_text, const std::vector<std::strin
 }
 
 void install_map_lines(const std::vector<std::string> &lines, const std::set<std::string> &drop) {
+    lock_install_tree();  // the text read stays the map's until this run's replaces it
     std::string map = install_tree() + "/" + map_file_name;
     std::optional<std::string> old_text = read_map(map);
     if (!old_text) {

@@ -64,6 +64,14 @@ std::filesystem::path resolved(const std::string &name) {
     return error ? absolute.lexically_normal() : path;
 }
 
+void register_cleanup() {
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(discard_outputs);
+        registered = true;
+    }
+}
+
 void discard_made_directories() {
     for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir) {
         std::error_code ignored;
@@ -105,11 +113,7 @@ std::optional<output_kind> output_reaching(const std::string &name) {
 }
 
 std::FILE *open_output(const std::string &name, output_kind kind) {
-    static bool cleanup_registered = false;
-    if (!cleanup_registered) {
-        std::atexit(discard_outputs);
-        cleanup_registered = true;
-    }
+    register_cleanup();
     output_record out{{}, kind, name, platform::regular_file_identity(name)};
     if (is_input(out.replaced))
         refuse(out);
@@ -155,6 +159,7 @@ void commit_outputs() {
 }
 
 void note_made_directory(const std::string &dir) {
+    register_cleanup();  // a run may fail before its first output is opened
     made_directories.push_back(dir);
 }
 

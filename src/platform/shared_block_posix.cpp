@@ -99,12 +99,14 @@ shm_result open_user_object(const std::string &name, bool may_create, int &fd, b
             fd = -1;
             return fail(shm_status::foreign, EPERM);
         }
-        // A link planted under the name is someone else's doing as much as a foreign object.
-        if (errno == EACCES || errno == ELOOP) {
-            return fail(shm_status::foreign, errno);
+        // Anything under the name that cannot be opened as a file of the user's (a link, a
+        // directory, a device someone planted) is someone else's doing as much as a foreign
+        // object; only a lack of resources is a failure of this process's own.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EINTR) {
+            return fail(shm_status::open_failed, errno);
         }
         if (errno != ENOENT) {
-            return fail(shm_status::open_failed, errno);
+            return fail(shm_status::foreign, errno);
         }
         if (!may_create) {
             return fail(shm_status::not_found, ENOENT);

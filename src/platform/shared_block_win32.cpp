@@ -33,15 +33,15 @@ shm_status check_existing(HANDLE object, bool existed) {
     return !existed || win32::owned_by_user(object) ? shm_status::ok : shm_status::foreign;
 }
 
+/// A name taken by an object the user may not open, or by an object of another kind (an event
+/// or a mutex where a mapping belongs; ERROR_INVALID_HANDLE), is someone else's doing.
+shm_status status_of_create_error(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE ? shm_status::foreign
+                                                                         : shm_status::open_failed;
+}
+
 shm_status status_of_open_error(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            return shm_status::not_found;
-        case ERROR_ACCESS_DENIED:
-            return shm_status::foreign;
-        default:
-            return shm_status::open_failed;
-    }
+    return error == ERROR_FILE_NOT_FOUND ? shm_status::not_found : status_of_create_error(error);
 }
 
 /// How many handles of all processes refer to the object, or 0 when the system does not say.
@@ -97,8 +97,7 @@ shm_result shared_lock::open(const std::string &name) {
     state->mutex = CreateMutexA(win32::user_only_attributes(), FALSE, name.c_str());
     if (state->mutex == nullptr) {
         const DWORD error = GetLastError();
-        return fail(error == ERROR_ACCESS_DENIED ? shm_status::foreign : shm_status::open_failed,
-                    error);
+        return fail(status_of_create_error(error), error);
     }
     shm_status status = check_existing(state->mutex, GetLastError() == ERROR_ALREADY_EXISTS);
     if (status == shm_status::ok) {
@@ -108,9 +107,7 @@ shm_result shared_lock::open(const std::string &name) {
         if (state->facts == nullptr) {
             const DWORD error = GetLastError();
             CloseHandle(state->mutex);
-            return fail(
-                error == ERROR_ACCESS_DENIED ? shm_status::foreign : shm_status::open_failed,
-                error);
+            return fail(status_of_create_error(error), error);
         }
         status = check_existing(state->facts, GetLastError() == ERROR_ALREADY_EXISTS);
     }
@@ -259,9 +256,7 @@ shm_result shared_mapping::create(const std::string &name, uint64_t size) {
                                             static_cast<DWORD>(reserved_size), name.c_str());
         if (mapping == nullptr) {
             const DWORD error = GetLastError();
-            return fail(
-                error == ERROR_ACCESS_DENIED ? shm_status::foreign : shm_status::open_failed,
-                error);
+            return fail(status_of_create_error(error), error);
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             fd_ = reinterpret_cast<std::intptr_t>(mapping);

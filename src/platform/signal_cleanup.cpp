@@ -16,6 +16,7 @@ std::vector<std::string> names;
 volatile std::sig_atomic_t deferring = 0;
 volatile std::sig_atomic_t pending = 0;
 bool installed = false;
+int blocked_depth = 0;
 /// The handler each signal had before ours, by signal number: the default action, or the
 /// handler of another copy of this module (the converter and the library each hold one).
 void (*previous[NSIG])(int) = {};
@@ -30,6 +31,13 @@ void die_of(int signal_number) {
         return;
     }
     die_by_default(signal_number);
+}
+
+void install_once() {
+    if (!installed) {
+        installed = true;
+        install_cleanup_handlers();
+    }
 }
 
 }  // namespace
@@ -48,6 +56,8 @@ void keep_previous_handler(int signal_number, void (*handler)(int)) {
 
 signals_deferred::signals_deferred() {
     deferring = deferring + 1;
+    // A signal between the file's creation and its listing would otherwise find no handler.
+    install_once();
 }
 
 signals_deferred::~signals_deferred() {
@@ -57,12 +67,19 @@ signals_deferred::~signals_deferred() {
     }
 }
 
+signals_blocked::signals_blocked() {
+    install_once();
+    if (blocked_depth++ == 0)
+        block_signals();
+}
+
+signals_blocked::~signals_blocked() {
+    if (--blocked_depth == 0)
+        unblock_signals();
+}
+
 void remove_on_signal(const std::string &name) {
     signals_deferred hold;
-    if (!installed) {
-        installed = true;
-        install_cleanup_handlers();
-    }
     names.push_back(name);
 }
 

@@ -9,6 +9,15 @@ namespace trove::platform {
 namespace {
 
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
+sigset_t mask_before;
+
+sigset_t handled_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : handled_signals)
+        sigaddset(&set, signal_number);
+    return set;
+}
 
 }  // namespace
 
@@ -46,6 +55,16 @@ void die_by_default(int signal_number) {
     sigaddset(&set, signal_number);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal_number);
+}
+
+void block_signals() {
+    sigset_t set = handled_set();
+    sigprocmask(SIG_BLOCK, &set, &mask_before);
+}
+
+void unblock_signals() {
+    // The kernel delivers what came meanwhile as soon as the mask lets it through.
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
 }
 
 }  // namespace trove::platform

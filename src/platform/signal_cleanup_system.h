@@ -16,4 +16,8 @@ void remove_listed(const char *name);
 /// Per platform: the signal's default action, which ends the process.
 void die_by_default(int signal_number);
 
+/// Per platform: holds the signals back for the process, and lets the held ones act.
+void block_signals();
+void unblock_signals();
+
 }  // namespace trove::platform

@@ -1,5 +1,7 @@
 // The signal clean-up on Windows: the C runtime's SIGINT (Ctrl+C) and SIGTERM; a console
 // window that closes ends the process without a signal the runtime passes on.
+#include <windows.h>
+
 #include <csignal>
 #include <cstdio>
 #include <initializer_list>
@@ -26,6 +28,32 @@ void remove_listed(const char *name) {
 void die_by_default(int signal_number) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+namespace {
+
+volatile LONG held_interrupt = 0;
+
+// Called before the runtime's own console handler (the last one added comes first): Ctrl+C and
+// Ctrl+Break are noted and go no further while the signals are held.
+BOOL WINAPI hold_interrupt(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    InterlockedExchange(&held_interrupt, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void block_signals() {
+    held_interrupt = 0;
+    SetConsoleCtrlHandler(hold_interrupt, TRUE);
+}
+
+void unblock_signals() {
+    SetConsoleCtrlHandler(hold_interrupt, FALSE);
+    if (InterlockedExchange(&held_interrupt, 0) != 0)
+        std::raise(SIGINT);
 }
 
 }  // namespace trove::platform

@@ -25,10 +25,16 @@ struct file_closer {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
-/// A database (or converter output) that a run was writing beside its target when it was
-/// killed beyond clean-up (SIGKILL, a power cut): never a file of the tree.
-bool is_left_temporary(const std::string &label, const std::string &name) {
-    return label == "." && name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
+/// A database or converter output that a run is writing beside its target, or was writing
+/// when it was killed beyond clean-up (SIGKILL, a power cut): never a file of the tree.
+bool is_temporary(const std::string &name) {
+    return name.size() > 8 && name.compare(0, 8, ".metrix-") == 0;
+}
+
+/// A name with a line break cannot be listed: it would end its line early, and might make
+/// what follows it a directory label.
+bool is_listable(const std::string &name) {
+    return name.find_first_of("\n\r") == std::string::npos;
 }
 
 /// The index written beside the database: not a file of the tree either, and listing it
@@ -100,7 +106,7 @@ struct ls_r_writer {
         first_block = false;
         std::vector<std::string> subdirectories;
         for (directory_entry &e : entries) {
-            if (e.name == temp_name || is_left_temporary(label, e.name) ||
+            if (e.name == temp_name || is_temporary(e.name) || !is_listable(e.name) ||
                 is_own_index(label, e.name)) {
                 continue;
             }

@@ -2,7 +2,7 @@
 """Installs real font families with one metrix-family command each, as a new user would, and
 checks the tree through its ls-R alone.
 
-Each family goes into one new tree. A fresh process (a shared block of its own, every path
+Each family goes into one new tree, twice: the second install must leave the same tree. A fresh process (a shared block of its own, every path
 element "!!", so that only the database answers) must then find every .fd file and the
 package, every font that a .fd file names, every font that a VF file refers to, and every
 encoding file and font program that a map line names. The report lists what is missing.
@@ -87,6 +87,17 @@ def shapes_of(fd_text):
                           fd_text))
 
 
+def tree_files(tree):
+    """Every file below the tree with its bytes."""
+    files = {}
+    for root, _, names in os.walk(tree):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, tree)] = f.read()
+    return files
+
+
 def check_family(args, family, font_dir, fonts, fds, tmp):
     tree = os.path.join(tmp, family, "tree")
     work = os.path.join(tmp, family, "work")
@@ -94,9 +105,14 @@ def check_family(args, family, font_dir, fonts, fds, tmp):
     env = dict(os.environ)
     env.update({"TROVE_SHM_NAME": f"family-real-{os.getpid()}", "TEXMFHOME": tree,
                 "T1FONTS": font_dir, "TMP": work})
-    r = run([args.family, family] + [os.path.join(font_dir, f) for f in fonts], env, work)
+    command = [args.family, family] + [os.path.join(font_dir, f) for f in fonts]
+    r = run(command, env, work)
     if r.returncode != 0:
         return [f"{family}: exit {r.returncode}: {r.stderr}"], 0
+    first = tree_files(tree)
+    r = run(command, env, work)
+    if r.returncode != 0 or tree_files(tree) != first:
+        return [f"{family}: installing again gave another tree: {r.stderr}"], 0
     find = finder(args.trove, tree, work)
     missing, checked = [], 0
 

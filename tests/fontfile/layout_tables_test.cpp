@@ -2,6 +2,8 @@
 // of fonts written by fontTools and on small tables built here, damaged in known ways.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -127,6 +129,108 @@ INSTANTIATE_TEST_SUITE_P(
         damage_case{"pair set count", 64, 0, "a coverage table larger than its subtable's lists"},
         damage_case{"coverage format", 68, 3, "an unknown coverage format"},
         damage_case{"pair value count", 74, 9, "pair value records beyond the end of the table"}),
+    test_support::case_name());
+
+// A GPOS table whose one class subtable kerns every glyph its coverage covers with every glyph
+// (all of class 0, -50); the coverage's ranges and the second class definition's given.
+bytes class_gpos(const std::vector<std::array<int, 2>> &coverage,
+                 const std::vector<std::array<int, 3>> &classes2 = {}) {
+    bytes table = words({
+        1, 0,      10,     30, 44,  // header
+        1, 0x4446, 0x4C54, 8,       // @10 scripts: DFLT at 8
+        4, 0,                       // @18 script
+        0, 0xFFFF, 1,      0,       // @22 language system: feature 0
+        1, 0x6B65, 0x726E, 8,       // @30 features: kern at 8
+        0, 1,      0,               // @38 feature: lookup 0
+        1, 4,                       // @44 lookups
+        2, 0,      1,      8,       // @48 lookup: type 2, one subtable at 8
+    });
+    const int coverage_at = 22 + 4 + 6 * static_cast<int>(classes2.size());
+    bytes subtable = words({2, coverage_at, 4, 0, 18, 22, 1, 1, 0xFFCE,  // @56 format 2
+                            2, 0,  // @74 first classes: none, all class 0
+                            2, static_cast<int>(classes2.size())});  // @78 second classes
+    for (const auto &[first, last, value] : classes2) {
+        bytes range = words({first, last, value});
+        subtable.insert(subtable.end(), range.begin(), range.end());
+    }
+    bytes head = words({2, static_cast<int>(coverage.size())});
+    subtable.insert(subtable.end(), head.begin(), head.end());
+    for (const auto &[first, last] : coverage) {
+        bytes range = words({first, last, first});  // coverage index: the glyph's own
+        subtable.insert(subtable.end(), range.begin(), range.end());
+    }
+    table.insert(table.end(), subtable.begin(), subtable.end());
+    return table;
+}
+
+// Every glyph of 8000 with every other would be 64 million pairs: only the chosen glyphs, those
+// that can reach an output, are paired.
+TEST(GposKern, ClassPairsPairOnlyTheChosenGlyphs) {
+    std::vector<bool> chosen(8000, false);
+    chosen[3] = chosen[70] = chosen[7000] = true;
+    std::string failure;
+    metrix::gpos_kerns kerns =
+        metrix::read_gpos_kern(class_gpos({{0, 7999}}), 8000, failure, {}, &chosen);
+    EXPECT_EQ(failure, "");
+    std::vector<glyph_kern> all;
+    for (uint16_t first : {3, 70, 7000}) {
+        for (uint16_t second : {3, 70, 7000})
+            all.push_back({first, second, -50});
+    }
+    EXPECT_EQ(kerns.pairs, all);
+}
+
+TEST(GposKern, CoverageBeyondTheGlyphCountIsCutAtIt) {
+    std::string failure;
+    metrix::gpos_kerns kerns = metrix::read_gpos_kern(class_gpos({{1, 65534}}), 3, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(kerns.pairs,
+              (std::vector<glyph_kern>{
+                  {1, 0, -50}, {1, 1, -50}, {1, 2, -50}, {2, 0, -50}, {2, 1, -50}, {2, 2, -50}}));
+}
+
+struct range_case {
+    std::string what;
+    std::vector<std::array<int, 2>> coverage;
+    std::vector<std::array<int, 3>> classes2;
+    const char *failure;
+};
+
+class GposRanges : public ::testing::TestWithParam<range_case> {};
+
+// A table's ranges come in order, none overlapping another: 16,000 ranges over all glyphs
+// would otherwise give a billion entries from a 97 KB table.
+TEST_P(GposRanges, OutOfOrderOrOverlappingAreDamage) {
+    const range_case &c = GetParam();
+    std::string failure;
+    metrix::gpos_kerns kerns =
+        metrix::read_gpos_kern(class_gpos(c.coverage, c.classes2), 30, failure);
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_TRUE(kerns.pairs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GposRanges,
+    ::testing::Values(range_case{"overlapping_coverage",
+                                 {{0, 10}, {5, 20}},
+                                 {},
+                                 "coverage ranges out of order or overlapping"},
+                      range_case{"coverage_out_of_order",
+                                 {{10, 20}, {0, 5}},
+                                 {},
+                                 "coverage ranges out of order or overlapping"},
+                      range_case{"one_range_many_times",
+                                 std::vector<std::array<int, 2>>(16, {0, 65534}),
+                                 {},
+                                 "coverage ranges out of order or overlapping"},
+                      range_case{"class_ranges_out_of_order",
+                                 {{0, 20}},
+                                 {{10, 20, 0}, {0, 5, 0}},
+                                 "class ranges out of order or overlapping"},
+                      range_case{"overlapping_class_ranges",
+                                 {{0, 20}},
+                                 {{0, 10, 0}, {10, 20, 0}},
+                                 "class ranges out of order or overlapping"}),
     test_support::case_name());
 
 // Every table cut short lacks data its reader needs: the reader must say so, read nothing

@@ -21,16 +21,20 @@
                 both formats, alternate, an extension, ligatures), lookups that only work
                 in the right order, features of another script and of a language, lookups a
                 TFM cannot express; GPOS kerns of the substitute glyphs
+  allpairs.ttf  TrueType of 6000 glyphs, the 52 letters among them, each kerned with every
+                other by one class pair subtable: 36 million pairs
 and the layout tables of classes.otf, basic.ttf and features.otf alone (classes.GPOS,
 classes.GSUB, basic.kern, features.GSUB), for the tests of their readers.
 """
 import os
+import struct
 import sys
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import newTable
+from fontTools.ttLib.tables.DefaultTable import DefaultTable
 from fontTools.ttLib.tables import otTables
 from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
 from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict, SubrsIndex
@@ -274,6 +278,37 @@ def notdef(out):
             {".notdef": lambda p: box(p, 0, 0, 400, 700)}, True)
 
 
+def every_pair_gpos(glyph_count):
+    """GPOS bytes: feature kern of DFLT, one class pair subtable covering glyphs 0 to
+    glyph_count - 1, every glyph of class 0 with every glyph of class 0, -50."""
+    words = [1, 0, 10, 30, 44,                 # header
+             1, 0x4446, 0x4C54, 8,             # @10 scripts: DFLT
+             4, 0,                             # @18 script
+             0, 0xFFFF, 1, 0,                  # @22 language system: feature 0
+             1, 0x6B65, 0x726E, 8,             # @30 features: kern
+             0, 1, 0,                          # @38 feature: lookup 0
+             1, 4,                             # @44 lookups
+             2, 0, 1, 8,                       # @48 lookup: type 2, one subtable
+             2, 26, 4, 0, 18, 22, 1, 1, 0xFFCE,  # @56 class pairs, XAdvance -50
+             2, 0,                             # @74 first classes: all class 0
+             2, 0,                             # @78 second classes: all class 0
+             2, 1, 0, glyph_count - 1, 0]      # @82 coverage: every glyph
+    return struct.pack(">%dH" % len(words), *words)
+
+
+def allpairs(out):
+    letters = [chr(c) for c in range(0x41, 0x5B)] + [chr(c) for c in range(0x61, 0x7B)]
+    order = [".notdef"] + letters + ["g%04d" % i for i in range(6000 - 1 - len(letters))]
+    cmap = {ord(n): n for n in letters}
+    widths = {n: 500 for n in order}
+    path = os.path.join(out, "allpairs.ttf")
+    font = tt_font(path, order, cmap, widths, {}, True, ps_name="AllPairs-Test")
+    gpos = DefaultTable("GPOS")
+    gpos.data = every_pair_gpos(len(order))
+    font["GPOS"] = gpos
+    font.save(path)
+
+
 def raw_cff_font(path, ps_name, programs, upem=1000, private=None, subrs=(), gsubrs=(),
                  cmap=None, finish=None):
     """A CFF font of charstrings given as Type 2 programs (bytes for raw charstrings); each
@@ -489,7 +524,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for make in (classes, encoded, basic, both, unnamed, notdef, hinted, damaged, cid,
-                 features):
+                 features, allpairs):
         make(out)
 
 

@@ -566,6 +566,8 @@ TEST(FontInfo, DamagedTableIsReportedAndTheRunSucceeds) {
               "out\n");
 }
 
+#endif  // METRIX_READS_FONT_FILES
+
 TEST(FontInfo, NoFontFileIsFatal) {
     temp_tree dir;
     dir.write("basic.afm", "StartFontMetrics 2.0\n");
@@ -577,9 +579,14 @@ TEST(FontInfo, NoFontFileIsFatal) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, test_support::program_file_name("metrix") +
                                ": fatal: opentype fonts file `none.otf' not found.\n");
+    for (const names &args : {names{"--info"}, names{"--info", "a.otf", "b.otf"}}) {
+        auto wrong = run_in(dir, args);
+        EXPECT_EQ(wrong.status, 1);
+        EXPECT_EQ(wrong.err,
+                  "metrix: --info needs one font file, as in metrix --info FONT.otf.\n"
+                  "Try `metrix --help' for more information.\n");
+    }
     EXPECT_EQ(dir.names(), names{"basic.afm"});
 }
-
-#endif  // METRIX_READS_FONT_FILES
 
 }  // namespace

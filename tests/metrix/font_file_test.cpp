@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "case_name.h"
 #include "metrix/font_file.h"
 #include "metrix_in_helpers.h"
+#include "resource_limits.h"
 
 namespace {
 
@@ -392,6 +396,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A glyph's box is read when a step first needs it: an outline that cannot be read is told of
 // then, once, however often its box is read, and not at all where no output needs it.
+// Each of 6000 glyphs kerned with every other by one class subtable: 36 million pairs, of
+// which only those of the 52 letters, the glyphs that take codes, can reach the virtual font.
+// All of them would not fit the memory the run is given.
+TEST(FontFileRun, ClassKerningOfEveryGlyphKeepsThePairsThatCanReachTheOutput) {
+    if (!test_support::resource_limits)
+        GTEST_SKIP() << test_support::no_resource_limits;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space";
+#endif
+    temp_tree dir;
+    dir.write("allpairs.ttf", test_support::read_file(font_path("allpairs.ttf")));
+    metrix_in_test::child_result r =
+        metrix_in_test::run_metrix(dir.root(), {"allpairs.ttf", "-v", "out"}, {}, [] {
+#ifndef _WIN32
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+        });
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string vpl = dir.read("out.vpl");
+    size_t kerns = 0;
+    for (size_t at = vpl.find("(KRN "); at != std::string::npos; at = vpl.find("(KRN ", at + 1))
+        ++kerns;
+    EXPECT_EQ(kerns, 52u * 52u);
+    EXPECT_NE(vpl.find("(LABEL C A)\n   (KRN C z R -50)\n   (KRN C y R -50)"), std::string::npos);
+}
+
+// A stream that never ends is refused once it is larger than any font, before memory or time
+// run out.
+TEST(FontFileRun, AFileThatNeverEndsIsRefused) {
+    if (test_support::on_win32)
+        GTEST_SKIP() << "Windows has no /dev/zero";
+    temp_tree dir;
+    std::filesystem::create_symlink("/dev/zero", dir.path("zero.otf"));
+    metrix_in_test::child_result r = run_in(dir, {"zero.otf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "! font file zero.otf is larger than 256 MB, more than any font holds");
+    EXPECT_EQ(dir.names(), (names{"zero.otf"}));
+}
+
 TEST(FontFileRun, UnreadableOutlineIsToldOfWhereItsBoxIsNeeded) {
     bytes font = damaged("basic.ttf", "glyf", 0, 0x7FFF);  // glyph A
     expect_conversion_of_afm("basic.ttf", font, {"-v", "out"}, {},

@@ -301,4 +301,159 @@ TEST_F(Install, AFreshProcessFindsEveryFileThroughTheNewDatabase) {
     }
 }
 
+// The AFM of the fixture under another FontName, as src/NAME.afm with its Type 1 program.
+void write_font_named(temp_tree &dir, const std::string &file, const std::string &font_name) {
+    std::string afm = read_file(metrix_in_test::data_file("basic.afm"));
+    afm.replace(afm.find("Example-Roman"), std::string("Example-Roman").size(), font_name);
+    dir.write("src/" + file + ".afm", afm);
+    dir.write("src/" + file + ".pfb", "%!PS-AdobeFont-1.0: program of " + file + "\n");
+}
+
+struct name_case {
+    std::string what;
+    std::string font_name;  // the AFM's FontName
+    names args;             // after the AFM's name
+    std::string message;
+};
+
+class InstallRefusesName : public Install, public ::testing::WithParamInterface<name_case> {};
+
+// A name that a map line, ls-R or the driver's PostScript cannot hold: nothing is written.
+TEST_P(InstallRefusesName, BeforeAnythingIsWritten) {
+    const name_case &c = GetParam();
+    write_font_named(dir, "named", c.font_name);
+    dir.write("src/my enc.enc", read_file(metrix_in_test::data_file("my.enc")));
+    names args = {"named"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    child_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
+    EXPECT_FALSE(fs::exists(tree()));
+    EXPECT_EQ(file_names(files_below(dir.path("work"))), names{});
+}
+
+const std::string font_name_rule =
+    " can't go into a map line: a PostScript name is one word of at most 127 printable "
+    "characters without ( ) < > [ ] { } / % \"";
+const std::string tfm_name_rule =
+    " can't go into a map line: give one word of printable characters without \" < % that "
+    "begins with none of * # ;";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallRefusesName,
+    ::testing::Values(
+        name_case{"font_name_with_a_quote",
+                  "Evil\"Font",
+                  {"-a"},
+                  "! font name Evil\"Font" + font_name_rule},
+        name_case{"font_name_with_a_file_mark",
+                  "Evil<Font",
+                  {"-a"},
+                  "! font name Evil<Font" + font_name_rule},
+        name_case{"font_name_with_a_comment_sign",
+                  "Half%Off",
+                  {"-a"},
+                  "! font name Half%Off" + font_name_rule},
+        name_case{
+            "font_name_also_without_install", "A(B)", {}, "! font name A(B)" + font_name_rule},
+        name_case{"font_name_of_a_hidden_directory",
+                  ".Hidden",
+                  {"-a"},
+                  "! font name .Hidden can't name a directory of the tree"},
+        name_case{"tfm_name_with_a_blank",
+                  "Fine",
+                  {"-a", "two words"},
+                  "! tfm name two words" + tfm_name_rule},
+        name_case{"tfm_name_with_a_line_break",
+                  "Fine",
+                  {"-a", "x\ncmr10"},
+                  "! tfm name x\\x0acmr10" + tfm_name_rule},
+        name_case{
+            "tfm_name_of_a_comment_line", "Fine", {"-a", "#x"}, "! tfm name #x" + tfm_name_rule},
+        name_case{"encoding_file_with_a_blank",
+                  "Fine",
+                  {"-T", "my enc.enc", "-a"},
+                  "! file name my enc.enc can't go into a map line: rename the file to one word "
+                  "of printable characters without \" < % that does not begin with ["}),
+    test_support::case_name{});
+
+// A font file without a PostScript name takes its file name, made one; a file name that the
+// map line, which names the file, cannot hold is refused.
+TEST_F(Install, AFontFileWithoutANameTakesItsFileNameMadeSafe) {
+#ifndef TROVE_TEST_READS_FONT_FILES
+    GTEST_SKIP() << "this build reads no font files (no FreeType)";
+#endif
+    const std::string unnamed = read_file(std::string(TROVE_TEST_FONT_DIR) + "/unnamed.ttf");
+    dir.write("src/uni.enc", metrix_in_test::encoding_text("Uni", {{65, "uni0041"}}));
+    dir.write("src/Evil(Font)[2].ttf", unnamed);
+    child_result r = run({"../src/Evil(Font)[2].ttf", "-p", "uni.enc", "safe"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "safe Evil-Font--2- \" Uni ReEncodeFont \" <uni.enc <Evil(Font)[2].ttf\n");
+    if (test_support::on_win32)
+        GTEST_SKIP() << "Windows file names hold no line break and no <";
+    const std::string evil = "x\ncmr10 Evil-Font <evil.ttf";
+    dir.write("src/" + evil, unnamed);
+    for (const names &options : {names{}, names{"-a"}}) {
+        names args = {"../src/" + evil, "-p", "uni.enc"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("safe");
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                  "! file name x\\x0acmr10 Evil-Font <evil.ttf can't go into a map line: rename "
+                  "the file to one word of printable characters without \" < % that does not "
+                  "begin with [");
+    }
+    EXPECT_FALSE(fs::exists(tree()));
+}
+
+TEST_F(Install, EncodingsOfOneNameAndOtherContentKeepNamesOfTheirOwn) {
+    std::string my = read_file(metrix_in_test::data_file("my.enc"));
+    dir.write("src/one/my.enc", my);
+    std::string other = my;
+    other.replace(other.find("/MyEncoding"), 11, "/OtherEncoding");
+    dir.write("src/two/my.enc", other);
+    ASSERT_EQ(run({font, "-T", "../src/one/my.enc", "-a", "a"}).status, 0);
+    child_result r = run({font, "-T", "../src/two/my.enc", "-a", "b"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b_line =
+        "b " + ps_name + " \" OtherEncoding ReEncodeFont \" <my-2.enc" + program;
+    EXPECT_EQ(r.out, b_line);
+    EXPECT_EQ(read_file(map_file()),
+              "a " + ps_name + " \" MyEncoding ReEncodeFont \" <my.enc" + program + b_line);
+    EXPECT_EQ(read_file(tree() + "/fonts/enc/metrix/my.enc"), my);
+    EXPECT_EQ(read_file(tree() + "/fonts/enc/metrix/my-2.enc"), other);
+    // Again: the copy of the same content is found, no third one made.
+    auto before = files_below(tree());
+    ASSERT_EQ(run({font, "-T", "../src/two/my.enc", "-a", "b"}).status, 0);
+    EXPECT_EQ(files_below(tree()), before);
+}
+
+TEST_F(Install, ATfmNameTakenOverFromAnotherFontIsThatFontsOnly) {
+    write_font_named(dir, "sans", "Example-Sans");
+    ASSERT_EQ(run({font, "-v", "tv", "-F", "-a", "t"}).status, 0);
+    child_result r = run({"sans", "-v", "tv", "-F", "-a", "t"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *gone : {"fonts/tfm/metrix/Example-Roman", "fonts/vf/metrix/Example-Roman"})
+        EXPECT_FALSE(fs::exists(tree() + "/" + gone)) << gone;
+    EXPECT_TRUE(fs::exists(tree() + "/fonts/tfm/metrix/Example-Sans/t.tfm"));
+    EXPECT_TRUE(fs::exists(tree() + "/fonts/vf/metrix/Example-Sans/tv.vf"));
+    // The other font's program stays: other names may still use it.
+    EXPECT_TRUE(fs::exists(tree() + "/" + t1_dir + font + ".pfb"));
+    std::string ls_r = read_file(tree() + "/ls-R");
+    EXPECT_EQ(ls_r.find("./fonts/tfm/metrix/Example-Roman"), std::string::npos) << ls_r;
+    EXPECT_EQ(ls_r.find("\nt.tfm\n"), ls_r.rfind("\nt.tfm\n")) << ls_r;
+}
+
+TEST_F(Install, AFailureBeforeTheFirstOutputLeavesNoDirectory) {
+    // The tree's own name is too long for the file system once its parents are made.
+    std::string home = tree() + "/a/" + std::string(300, 't');
+    child_result r = run({font, "-a"}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(tree()));
+}
+
 }  // namespace

@@ -58,6 +58,47 @@ TEST(SignalCleanup, ASignalWhileDeferredActsAtTheEndOfTheStep) {
     EXPECT_FALSE(std::filesystem::exists(listed));
 }
 
+// The first temporary of a process: a signal between its creation and its listing finds the
+// handlers in place already, so that it waits for the step and then removes the file.
+TEST(SignalCleanup, ASignalDuringTheFirstStepWaitsForIt) {
+    test_support::temp_tree dir;
+    std::string listed = dir.path("listed");
+    std::string step_done = dir.path("step-done");
+    auto result = run_in_child([&] {
+        platform::signals_deferred hold;
+        raise(SIGTERM);
+        test_support::write_file(listed, "");
+        platform::remove_on_signal(listed);
+        test_support::write_file(step_done, "");
+        return 0;
+    });
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_TRUE(std::filesystem::exists(step_done));
+    EXPECT_FALSE(std::filesystem::exists(listed));
+}
+
+// Held for the whole process: also a signal that the handler of another copy of this module
+// (the library's) would take acts only at the end.
+TEST(SignalCleanup, ASignalWhileBlockedActsAtTheEndForEveryHandler) {
+    for (int signal_number : signals) {
+        test_support::temp_tree dir;
+        std::string listed = dir.write("listed", "l");
+        std::string step_done = dir.path("step-done");
+        auto result = run_in_child([&] {
+            platform::remove_on_signal(listed);
+            signal(signal_number, [](int) { _exit(9); });  // a handler installed after ours
+            {
+                platform::signals_blocked hold;
+                raise(signal_number);
+                test_support::write_file(step_done, "");
+            }
+            return 0;
+        });
+        EXPECT_EQ(result.status, 9) << strsignal(signal_number);
+        EXPECT_TRUE(std::filesystem::exists(step_done));
+    }
+}
+
 TEST(SignalCleanup, LeavesAnIgnoredSignalIgnoredAndRunsAHandlerFoundInPlace) {
     test_support::temp_tree dir;
     std::string listed = dir.write("listed", "l");
@@ -121,15 +162,17 @@ TEST(SignalCleanup, AnInterruptedDatabaseLeavesTheOldOneAndNoTemporary) {
     }
 }
 
-TEST(SignalCleanup, ADatabaseListsNoTemporaryThatAKilledRunLeft) {
+TEST(SignalCleanup, ADatabaseListsNoTemporaryThatAKilledRunLeftAtAnyLevel) {
     test_support::temp_tree tree;
     tree.write(".metrix-Ab12Cd", "left by a run killed beyond clean-up\n");
-    tree.write("sub/.metrix-Ab12Cd", "a file of the tree, however named");
+    // Outputs of an install are written beside their targets, deep in the tree.
+    tree.write("sub/.metrix-Ab12Cd", "being written by another run");
+    tree.write("sub/deeper/.metrix-probe", "");
     tree.write(".hidden", "");
     tree.write("f", "");
     ASSERT_TRUE(trove::trv_make_ls_r(tree.root()));
     EXPECT_EQ(test_support::read_file(tree.path("ls-R")),
-              ".:\n.hidden\nf\nls-R\nsub\n\n./sub:\n.metrix-Ab12Cd\n");
+              ".:\n.hidden\nf\nls-R\nsub\n\n./sub:\ndeeper\n\n./sub/deeper:\n");
 }
 
 }  // namespace

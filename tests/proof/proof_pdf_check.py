@@ -11,7 +11,10 @@ sample line must show, at the place this script computes from the TFM and VF fil
 own, the glyph that FreeType draws from the font program for that code: the chart glyph
 centred in its cell at its TFM width, the sample lines through the TFM's kerns and
 ligatures, a virtual font's characters through their packets. The pixels must agree within
-one pixel of ink (the renderers round and smooth differently).
+one pixel of ink (the renderers round and smooth differently). Then the failures: a TFM
+file not found ends the run; a map line, encoding or font program not found, and a glyph
+the program lacks, are warnings with a proof still written (the slot red); a slanted and
+extended font is printed through that matrix.
 """
 import argparse
 import math
@@ -22,6 +25,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 import numpy as np
 from matplotlib import dviread, ft2font
@@ -398,6 +402,21 @@ def check_failures(metrix, work, env):
             pages = render(out, work, problems)
             if code != 0 or any(len(p) != 2 * len(names) for p in pages.values()):
                 problems.append("the proof of %s is no good PDF file" % " ".join(names))
+    # A slanted and extended font is printed so: its chart glyphs at 16 pt through that matrix.
+    code, out, err = run([metrix, "NimbusRoman-Regular", "-s", ".167", "-e", ".85", "nro"],
+                         work, env)
+    with open(os.path.join(work, "broken.map"), "a") as m:
+        m.write(out)
+    run([metrix, "--proof", "slanted.pdf", "nro"], work, env)
+    content = b""
+    for stream in re.findall(rb"stream\n(.*?)\nendstream",
+                             open(os.path.join(work, "slanted.pdf"), "rb").read(), re.S):
+        try:
+            content += zlib.decompress(stream)
+        except zlib.error:
+            pass  # a font program's stream
+    if not re.search(rb"/F0 1 Tf 13\.6 0 2\.672 16 [\d.]+ [\d.]+ Tm <41> Tj", content):
+        problems.append("the chart of a slanted, extended font is not set through its matrix")
     # The slot of the missing glyph is red, the next one is not.
     run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "broken.pdf", "red"], work)
     page = open(os.path.join(work, "red-1.ppm"), "rb").read()

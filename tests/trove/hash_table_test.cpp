@@ -4,6 +4,8 @@
 #ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
+#else
+#include <windows.h>
 #endif
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -499,6 +501,30 @@ class HashAttach : public private_block_test {
 #endif
 };
 
+#ifdef _WIN32
+// An object of another kind under either name (anyone may make an event or a mutex there) is
+// no object of the user's: it must not stop every run.
+TEST_F(HashAttach, AnObjectOfAnotherKindUnderTheBlocksOrTheLocksNameGivesAWarning) {
+    for (const std::string &base : {name_, name_ + "_lock"}) {
+        const std::string object = platform::user_object_name(base);
+        HANDLE planted = CreateEventA(nullptr, TRUE, FALSE, object.c_str());
+        ASSERT_NE(planted, nullptr) << object;
+        std::string err = captured_stderr([] {
+            hash_table table = hash_create(751, TRV_HASH_CNF);
+            hash_insert(table, "k", "v");
+            hash_memory_init_done();
+            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
+        });
+        EXPECT_EQ(err, "warning: The shared memory object " + object +
+                           " belongs to another user or is not private to you (mode 0600); this "
+                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
+                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        hash_memory_cleanup();
+        CloseHandle(planted);
+    }
+}
+#endif
+
 TEST_F(HashAttach, UseBeforeAttachingStops) {
     EXPECT_DEATH(hash_get_table(0), "^win32hash: assertion failed: hash_memory != NULL\n$");
     EXPECT_DEATH(hash_save_strings({"x"}), "^win32hash: assertion failed: hash_bloc != NULL\n$");
@@ -598,6 +624,29 @@ TEST_F(HashAttach, AnObjectWithAnotherModeGivesAWarningAndTablesOfTheProcesssOwn
         EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode));
         EXPECT_EQ(st.st_size, 4096);
         hash_memory_cleanup();
+        remove_objects(name_);
+    }
+}
+
+// A directory planted under either name by another user (who may make one in /dev/shm) is no
+// object of the user's either: it must not stop every run.
+TEST_F(HashAttach, ADirectoryUnderTheBlocksOrTheLocksNameGivesAWarning) {
+    for (const std::string &base : {name_, name_ + "_lock"}) {
+        const std::string object = platform::user_object_name(base);
+        const std::string path = "/dev/shm" + object;
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+        std::string err = captured_stderr([] {
+            hash_table table = hash_create(751, TRV_HASH_CNF);
+            hash_insert(table, "k", "v");
+            hash_memory_init_done();
+            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
+        });
+        EXPECT_EQ(err, "warning: The shared memory object " + object +
+                           " belongs to another user or is not private to you (mode 0600); this "
+                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
+                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        hash_memory_cleanup();
+        EXPECT_EQ(rmdir(path.c_str()), 0);  // left as it was
         remove_objects(name_);
     }
 }
