@@ -194,13 +194,20 @@ bool is_word(std::string_view token, const char (&word)[N]) {
     return token.size() == N - 1 && std::memcmp(token.data(), word, N - 1) == 0;
 }
 
+/// The bytes of the AFM file when it was read whole, 0 when its size is not known (a pipe).
+size_t afm_bytes = 0;
+
 /// The count a Start line announces, only as a guide to the storage: a count that is missing
-/// or no number reserves nothing and is no error.
-size_t announced_count() {
+/// or no number reserves nothing and is no error. No file holds more lines than its bytes
+/// make room for (each at least `shortest_line` long), nor, of unknown size, more than a
+/// growth reaches quickly: a 50-byte file announcing ten million lines reserves nothing big.
+size_t announced_count(size_t shortest_line) {
     std::string_view token = next_token();
     size_t count = 0;
     auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), count);
-    return error == std::errc() && end == token.data() + token.size() ? count : 0;
+    if (error != std::errc() || end != token.data() + token.size())
+        return 0;
+    return std::min(count, afm_bytes != 0 ? afm_bytes / shortest_line : size_t{1} << 16);
 }
 
 void read_afm_line() {
@@ -223,9 +230,9 @@ void read_afm_line() {
     } else if (is_word(keyword, "EncodingScheme")) {
         coding_scheme = std::string(next_token());
     } else if (is_word(keyword, "StartCharMetrics")) {
-        reserve_chars(announced_count());
+        reserve_chars(announced_count(std::string_view("C 0 ; N a ;\n").size()));
     } else if (is_word(keyword, "StartKernPairs")) {
-        reserve_kern_pairs(announced_count());
+        reserve_kern_pairs(announced_count(std::string_view("KPX a b 1\n").size()));
     }
 }
 
@@ -252,6 +259,7 @@ std::optional<size_t> remaining_size(std::FILE *stream, long &at) {
 void take_input(std::FILE *stream) {
     long at = 0;
     std::optional<size_t> size = remaining_size(stream, at);
+    afm_bytes = size.value_or(0);
     if (!size || *size > (size_t{1} << 30)) {
         set_input(stream);
         return;

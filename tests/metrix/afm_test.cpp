@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "metrix/model.h"
 #include "metrix_in_helpers.h"
+#include "resource_limits.h"
 
 namespace {
 
@@ -448,6 +452,31 @@ TEST(AfmMessages, MessagesWithoutAnInputLineHaveNoContext) {
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "a warning\nwent on\n");
+}
+
+// The counts of StartCharMetrics and StartKernPairs only guide the storage: a file of a few
+// lines that announces millions is converted in the memory its lines need, far less than the
+// run is given here (found by the conversion fuzz target: 46 bytes reserved 566 MB).
+TEST(AfmCounts, AnnouncedBeyondWhatTheFileHoldsReserveNothingBig) {
+    if (!test_support::resource_limits)
+        GTEST_SKIP() << test_support::no_resource_limits;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space";
+#endif
+    test_support::temp_tree dir;
+    dir.write("big.afm",
+              "StartFontMetrics 2.0\nFontName Big\nStartCharMetrics 16000000\n"
+              "C 65 ; WX 500 ; N A ; B 0 0 400 700 ;\nEndCharMetrics\n"
+              "StartKernPairs 60000000\nKPX A A -5\nEndKernPairs\nEndFontMetrics\n");
+    metrix_in_test::child_result r = metrix_in_test::run_metrix(dir.root(), {"big"}, {}, [] {
+#ifndef _WIN32
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t{192} << 20;
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "big Big\n");
 }
 
 }  // namespace
