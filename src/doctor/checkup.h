@@ -15,6 +15,7 @@
 #include "doctor/findings.h"
 #include "doctor/map_files.h"
 #include "fontfile/font_program.h"
+#include "trove/trove.h"
 
 namespace doctor {
 
@@ -54,7 +55,7 @@ class checkup {
     void licence(const std::string &program, uint16_t fs_type);
     const metrix::font_program_facts &program_facts(const std::string &program,
                                                     const std::string &program_file);
-    std::optional<std::string> located(const std::string &name, int format);
+    std::optional<std::string> located(const std::string &name, trv_file_format format);
     const std::vector<map_file> &maps();
     const engine_maps &engines();
 

@@ -42,8 +42,8 @@ tfm_facts facts_of(const metrix::tfm_file &tfm) {
 
 }  // namespace
 
-std::optional<std::string> checkup::located(const std::string &name, int format) {
-    location where = locate(name, static_cast<trv_file_format>(format), dbs_);
+std::optional<std::string> checkup::located(const std::string &name, trv_file_format format) {
+    location where = locate(name, format, dbs_);
     found_.push_back(std::move(where.line));
     return where.file;
 }

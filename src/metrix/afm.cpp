@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "trove/trove.h"
@@ -140,7 +141,16 @@ void read_kern_line() {
         return;
     }
     scan_pos = scan_after(end);
-    left->kerns.push_front(kern_entry{successor, transform(amount, 0)});
+    const int transformed = transform(amount, 0);
+    // Where the file's text lasts, the name stays there: the four bytes before it ("KPX "
+    // at the least) and its separator were read already.
+    if (char *line = kept_line()) {
+        const size_t at = static_cast<size_t>(successor.data() - line_buffer.data());
+        left->kerns.push_front(
+            kern_entry{glyph_name::in_place(line + at, successor.size()), transformed});
+        return;
+    }
+    left->kerns.push_front(kern_entry{successor, transformed});
 }
 
 // "CC" name count ";" then count groups "PCC" part dx dy ";"
@@ -221,8 +231,48 @@ void read_afm_line() {
 
 }  // namespace
 
+namespace {
+
+/// The bytes of a regular file's stream from where it stands to its end, or none (a pipe,
+/// an error); the stream is left where it stood.
+std::optional<size_t> remaining_size(std::FILE *stream, long &at) {
+    at = std::ftell(stream);
+    if (at < 0 || std::fseek(stream, 0, SEEK_END) != 0) {
+        return std::nullopt;
+    }
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, at, SEEK_SET) != 0 || end < at) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(end - at);
+}
+
+/// Makes the AFM file the input, read whole into lasting memory when it is a regular file,
+/// so that kern pairs name their successors where the file's text lies.
+void take_input(std::FILE *stream) {
+    long at = 0;
+    std::optional<size_t> size = remaining_size(stream, at);
+    if (!size || *size > (size_t{1} << 30)) {
+        set_input(stream);
+        return;
+    }
+    // Read in text mode, a file may give fewer bytes than it holds, never more; one that
+    // gives more (it grew meanwhile) is read again as a stream is.
+    char *text = static_cast<char *>(lasting_allocate(*size + 10, 8));
+    const size_t got = std::fread(text, 1, *size + 1, stream);
+    if (got > *size) {
+        std::fseek(stream, at, SEEK_SET);
+        set_input(stream);
+        return;
+    }
+    std::memset(text + got, 0, 9);
+    set_whole_input(stream, text, got);
+}
+
+}  // namespace
+
 void read_afm(std::FILE *stream) {
-    set_input(stream);
+    take_input(stream);
     adobe_char &boundary = *new_char();
     name_char(boundary, "||");
     while (read_line())

@@ -62,8 +62,24 @@ class line_source {
         pos_ = end_ = 0;
         at_end_ = false;
         next_cr_ = next_zero_ = 0;
+        whole_ = nullptr;
+        whole_size_ = 0;
+        line_start_ = 0;
+    }
+    /// As reset, with the whole input read at once into `memory` of `size` bytes (and 8 more
+    /// after them), where its lines then stay.
+    void reset_whole(std::FILE *stream, char *memory, size_t size) {
+        reset(stream);
+        whole_ = memory;
+        whole_size_ = size + 8;
+        end_ = size;
+        at_end_ = true;
+        next_cr_ = find('\r', 0);
+        next_zero_ = find('\0', 0);
     }
     std::FILE *stream() const { return stream_; }
+    /// The current line where the whole input lies, or none.
+    char *kept_line() const { return whole_ != nullptr ? whole_ + line_start_ : nullptr; }
 
     /// Copies the next line into line_buffer and returns its length with the terminator, 0 at
     /// the end of input; -1 (with the first max_line_chars copied) when it is too long.
@@ -74,10 +90,10 @@ class line_source {
         int length = line_length();
         size_t copied = length < 0 ? size_t{max_line_chars} : static_cast<size_t>(length);
         // Most lines are short: a copy of a fixed size is a few instructions, not a call.
-        if (copied <= short_line && pos_ + short_line <= bytes_.size()) {
-            std::memcpy(line_buffer.data(), bytes_.data() + pos_, short_line);
+        if (copied <= short_line && pos_ + short_line <= capacity()) {
+            std::memcpy(line_buffer.data(), data() + pos_, short_line);
         } else {
-            std::memcpy(line_buffer.data(), bytes_.data() + pos_, copied);
+            std::memcpy(line_buffer.data(), data() + pos_, copied);
         }
         line_buffer[copied] = '\0';
         if (next_zero_ < pos_ + copied) {
@@ -85,6 +101,7 @@ class line_source {
         } else {
             shown = copied;
         }
+        line_start_ = pos_;
         if (length > 0)
             advance(copied);
         return length;
@@ -95,11 +112,15 @@ class line_source {
     static constexpr size_t short_line = 64;
 
     size_t find(char c, size_t from) const {
-        const void *at = std::memchr(bytes_.data() + from, c, end_ - from);
-        return at ? static_cast<size_t>(static_cast<const char *>(at) - bytes_.data()) : end_;
+        const void *at = std::memchr(data() + from, c, end_ - from);
+        return at ? static_cast<size_t>(static_cast<const char *>(at) - data()) : end_;
     }
 
     // Makes `want` bytes available after pos_, or all that is left of the input.
+    char *data() { return whole_ != nullptr ? whole_ : bytes_.data(); }
+    const char *data() const { return whole_ != nullptr ? whole_ : bytes_.data(); }
+    size_t capacity() const { return whole_ != nullptr ? whole_size_ : bytes_.size(); }
+
     void fill(size_t want) {
         if (end_ - pos_ >= want || at_end_)
             return;
@@ -126,7 +147,7 @@ class line_source {
     // The length of the line at pos_ with its terminator (CR, LF or CR LF), or of all that is
     // left when none comes; -1 when more than max_line_chars come before the terminator.
     int line_length() const {
-        const char *p = bytes_.data() + pos_;
+        const char *p = data() + pos_;
         size_t avail = end_ - pos_;
         size_t limit = std::min(avail, size_t{max_line_chars});
         const void *lf = std::memchr(p, '\n', limit);
@@ -141,6 +162,9 @@ class line_source {
 
     std::FILE *stream_ = nullptr;
     std::vector<char> bytes_ = std::vector<char>(block);
+    char *whole_ = nullptr;  // the whole input, when it was read at once
+    size_t whole_size_ = 0;
+    size_t line_start_ = 0;  // where the current line begins
     size_t pos_ = 0;
     size_t end_ = 0;
     bool at_end_ = false;
@@ -162,6 +186,15 @@ void reset_reader_state() {
 void set_input(std::FILE *stream) {
     input_stream = stream;
     source.reset(stream);
+}
+
+void set_whole_input(std::FILE *stream, char *text, size_t size) {
+    set_input(stream);
+    source.reset_whole(stream, text, size);
+}
+
+char *kept_line() {
+    return source.stream() == input_stream ? source.kept_line() : nullptr;
 }
 
 bool read_line() {

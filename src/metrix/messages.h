@@ -41,6 +41,14 @@ extern std::FILE *input_stream;
 void reset_reader_state();
 /// Makes `stream` (or none) the input, forgetting what was read ahead of the previous one.
 void set_input(std::FILE *stream);
+/// As set_input, for a stream whose rest the caller has read whole: `size` bytes at `text`,
+/// followed by 9 zero bytes. The lines are read from there, where they stay while `text`
+/// lives (see kept_line).
+void set_whole_input(std::FILE *stream, char *text, size_t size);
+/// The current line where the text given to set_whole_input holds it (the bytes line_buffer
+/// holds, before any cut), or none for other input. Its bytes before the scan position may
+/// be overwritten: no later step reads them there.
+char *kept_line();
 /// Reads the next line of input_stream; false only at the end of input with nothing read.
 bool read_line();
 /// Makes `text` the current line, as if read (the built-in LIGKERN lines).

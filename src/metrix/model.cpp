@@ -372,6 +372,16 @@ kern_list &kern_list::operator=(const kern_list &other) {
     return *this;
 }
 
+glyph_name glyph_name::in_place(char *text, size_t size) {
+    const auto stored_size = static_cast<uint32_t>(size);
+    std::memcpy(text - sizeof stored_size, &stored_size, sizeof stored_size);
+    text[size] = '\0';
+    glyph_name name{unset{}};
+    const char *stored = text;
+    std::memcpy(name.text_, &stored, sizeof stored);
+    return name;
+}
+
 glyph_name::glyph_name(std::string_view text) {
     const char *stored = store_name(text);
     std::memcpy(text_, &stored, sizeof stored);

@@ -106,6 +106,10 @@ class glyph_name {
     glyph_name(std::string_view text);
     glyph_name(const char *text) : glyph_name(std::string_view(text)) {}
     glyph_name(const std::string &text) : glyph_name(std::string_view(text)) {}
+    /// The name of `size` bytes at `text` where it lies (in the text of an input file that
+    /// lasts as long as the model), without a copy: its size goes into the 4 bytes before it
+    /// and a zero into the byte after it, which must be the caller's to overwrite.
+    static glyph_name in_place(char *text, size_t size);
 
     std::string_view view() const {
         const char *text = address();
@@ -130,6 +134,8 @@ class glyph_name {
     friend std::ostream &operator<<(std::ostream &out, const glyph_name &name);
 
   private:
+    struct unset {};
+    explicit glyph_name(unset) : text_() {}
     const char *address() const {
         const char *text;
         std::memcpy(&text, text_, sizeof text);

@@ -69,6 +69,16 @@ int proof_fonts::load_at_depth(const std::string &name, int depth) {
         warn("TFM file " + *tfm_path + " is unreadable: " + error);
         return -1;
     }
+    if (std::string fault = ligkern_fault(*tfm); !fault.empty()) {
+        // TeX refuses such a font when it loads it; the proof still shows its characters.
+        warn("TFM file " + *tfm_path + " has a lig/kern program TeX refuses (" + fault +
+             "); its characters are set without it");
+        tfm->ligkern.clear();
+        tfm->kerns.clear();
+        for (tfm_char &c : tfm->chars) {
+            c.tag = c.tag == 1 ? 0 : c.tag;
+        }
+    }
     proof_font font;
     font.name = name;
     font.tfm_path = *tfm_path;

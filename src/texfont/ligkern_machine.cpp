@@ -147,7 +147,8 @@ ligkern_run::label ligkern_run::command(const ligkern_machine::instruction &j) {
     if (j.op >= kern_flag) {
         wrapup();
         size_t index = size_t(j.op - kern_flag) * 256 + size_t(j.remainder);
-        result_.items.push_back({set_item::kern, 0, font_.tfm_.kerns.at(index)});
+        const std::vector<int32_t> &kerns = font_.tfm_.kerns;
+        result_.items.push_back({set_item::kern, 0, index < kerns.size() ? kerns[index] : 0});
         return label::move;
     }
     if (++steps_ > steps_per_character * long(codes_.size() + 1)) {

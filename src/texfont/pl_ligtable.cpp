@@ -15,8 +15,7 @@ void pl_parser::ligtable_property(const std::string &name, pl_position at) {
         in_.skip_blanks();
         if (in_.peek() == 'B' || in_.peek() == 'b') {
             pl_position word_at = in_.position();
-            std::string word = in_.word();
-            if (word != "BOUNDARYCHAR") {
+            if (in_.name() != "BOUNDARYCHAR") {
                 throw pl_failure{word_at, "expected a character code or BOUNDARYCHAR after LABEL"};
             }
             label(256, at);

@@ -106,7 +106,7 @@ void pl_parser::top(const std::string &name, pl_position at) {
     } else if (name == "SEVENBITSAFEFLAG") {
         in_.skip_blanks();
         pl_position value_at = in_.position();
-        std::string flag = in_.word();
+        std::string flag = in_.name();
         if (flag != "TRUE" && flag != "FALSE") {
             throw pl_failure{value_at, "expected TRUE or FALSE after SEVENBITSAFEFLAG"};
         }

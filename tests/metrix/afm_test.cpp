@@ -283,6 +283,35 @@ TEST_F(AfmTest, KernLinesOfEveryShapeGiveTheirPairs) {
     EXPECT_EQ(kerns_of(*lookup_char("V")), "Y:5 X:1234567890 W:0 A:7 ");
 }
 
+// The file is read whole and kern pairs name their successors where its text lies: they keep
+// their names while later inputs (an encoding file) are read, at the end of the file without
+// a line end, and from a stream that is no file (read as a stream is, names copied).
+TEST_F(AfmTest, KernNamesStayWhateverTheInputIsAndWhatIsReadAfterIt) {
+    const std::string afm =
+        "C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A Vee -80\nKPX A T -7\r\nKPX A quoteright 5";
+    read(afm);
+    std::string later;
+    for (int i = 0; i < 20000; ++i)
+        later += "KPX later lines\n";
+    set_input(stream_holding(later));
+    while (read_line()) {
+    }
+    EXPECT_EQ(kerns_of(*lookup_char("A")), "quoteright:5 T:-7 Vee:-80 ");
+#ifndef _WIN32
+    reset_model();
+    const std::string file = testing::TempDir() + "/piped.afm";
+    std::FILE *out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs(afm.c_str(), out);
+    std::fclose(out);
+    std::FILE *pipe = popen(("cat '" + file + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    read_afm(pipe);
+    EXPECT_EQ(kerns_of(*lookup_char("A")), "quoteright:5 T:-7 Vee:-80 ");
+    std::remove(file.c_str());
+#endif
+}
+
 TEST_F(AfmTest, KernAmountsAreScaled) {
     options.efactor = 1.5f;
     read("C 65 ; WX 600 ; N A ; B 0 0 1 1 ;\nKPX A B -15\n");

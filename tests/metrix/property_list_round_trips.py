@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Property lists both ways on every AFM file of a directory.
 
-For each font and option set (-v, -V, -T latin1 -v, each with -F): the VPL file that metrix
-writes, compiled by metrix, gives the VF and TFM files of -F byte for byte; and --show of the
-raw TFM file, of the virtual font's TFM file and of the VF file, compiled back, gives the same
-bytes again.
+For each font and option set (-v, -V, -T latin1 -v, octal codes, and re-encoded, extended and
+slanted small capitals, each with -F): the VPL file that metrix writes, compiled by metrix,
+gives the VF and TFM files of -F byte for byte; and --show of the raw TFM file, of the virtual
+font's TFM file and of the VF file, compiled back, gives the same bytes again.
 """
 import argparse
 import os
@@ -16,6 +16,9 @@ OPTION_SETS = [
     ["-v", "out", "-F"],
     ["-V", "out", "-F"],
     ["-T", "metrix-out-latin1.enc", "-v", "out", "-F"],
+    ["-V", "out", "-F", "-O"],
+    ["-p", "metrix-out-latin1.enc", "-t", "metrix-out-ligkern.enc", "-e", "1.1", "-s", ".2",
+     "-V", "out", "-F"],
 ]
 
 

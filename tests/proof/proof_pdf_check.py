@@ -386,6 +386,23 @@ def check_failures(metrix, work, env):
     cases.append((["nrr4"], 0,
                   "warning: font program %s lacks the glyph NoSuchGlyph that nrr4 has characters"
                   " for; the chart marks its slot red.\n" % find_program("NimbusRoman-Regular.pfb", work)))
+    # A lig/kern instruction naming a character the font lacks: TeX refuses the font.
+    good = Tfm(os.path.join(work, "nrsc.tfm"))
+    data = bytearray(open(os.path.join(work, "nrsc.tfm"), "rb").read())
+    lh = struct.unpack(">H", data[2:4])[0]
+    at = 6 + lh + (good.ec - good.bc + 1) + len(good.widths) + len(good.heights) + \
+        len(good.depths) + struct.unpack(">H", data[14:16])[0]
+    index = next(i for i, w in enumerate(good.ligkern) if w >> 24 <= 128)
+    absent = next(c for c in range(256) if not good.exists(c) and c != good.bchar)
+    data[4 * (at + index) + 1] = absent
+    with open(os.path.join(work, "badlk.tfm"), "wb") as t:
+        t.write(bytes(data))
+    with open(os.path.join(work, "badlk.vf"), "wb") as v:
+        v.write(open(os.path.join(work, "nrsc.vf"), "rb").read())
+    cases.append((["badlk"], 0,
+                  "warning: TFM file ./badlk.tfm has a lig/kern program TeX refuses (instruction"
+                  " %d: next character %d missing); its characters are set without it.\n"
+                  % (index, absent)))
     for names, status, message in cases:
         out = os.path.join(work, "broken.pdf")
         if os.path.exists(out):
@@ -418,7 +435,8 @@ def check_failures(metrix, work, env):
     if not re.search(rb"/F0 1 Tf 13\.6 0 2\.672 16 [\d.]+ [\d.]+ Tm <41> Tj", content):
         problems.append("the chart of a slanted, extended font is not set through its matrix")
     # The slot of the missing glyph is red, the next one is not.
-    run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "broken.pdf", "red"], work)
+    run([metrix, "--proof", "red.pdf", "nrr4"], work, env)
+    run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "red.pdf", "red"], work)
     page = open(os.path.join(work, "red-1.ppm"), "rb").read()
     width, height = 595, 842
     rgb = np.frombuffer(page[-width * height * 3:], dtype=np.uint8).reshape(height, width, 3)

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         good_case{"HeaderProperties", pl_kind::pl,
                   "(COMMENT a comment (with parentheses) anywhere)\n"
                   "(family Test Family)(CODINGSCHEME TeX text)(DESIGNSIZE R 12.5)\n"
-                  "(CHECKSUM H DEADBEEF)(SEVENBITSAFEFLAG TRUE)(FACE F BIE)\n"
+                  "(CHECKSUM H DEADBEEF)(SEVENBITSAFEFLAG true)(FACE F BIE)\n"
                   "(HEADER D 19 O 17)(BOUNDARYCHAR C Z)",
                   [](const virtual_font &f) {
                       metrix::tfm_file tfm = tfm_of(f);
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         good_case{"LigtableWithEveryStep", pl_kind::pl,
                   "(BOUNDARYCHAR O 200)\n"
-                  "(LIGTABLE (LABEL BOUNDARYCHAR) (LIG C f O 1) (STOP)\n"
+                  "(LIGTABLE (LABEL boundarychar) (LIG C f O 1) (STOP)\n"
                   "  (LABEL C f) (lig C i O 1) (/LIG C l O 2) (/LIG> C f O 3) (LIG/ C j O 1)\n"
                   "  (LIG/> C k O 1) (/LIG/ C m O 1) (/LIG/> C n O 1) (/LIG/>> C o O 1)\n"
                   "  (KRN O 200 R -0.1) (SKIP D 1) (KRN C a R 0.05) (KRN C b R -0.1) (STOP))\n"

@@ -343,4 +343,33 @@ TEST_F(Index, AHeldTableIsUsedOnlyWhileItsLsRIsUnchanged) {
     EXPECT_EQ(holder.stop(), 0);
 }
 
+// A block whose ls-R came from an index holds no table of it: a process with indexes off
+// reads the ls-R itself, and one whose index went stale writes a new one, however long the
+// holder lives.
+TEST_F(Index, AProcessOfAnIndexedBlockAnswersWithIndexesOffAndAfterAChange) {
+    const std::string one = file("one/a.tfm");
+    const std::string two = file("two/a.tfm");
+    tree_.write("texmf/ls-R", "./one:\na.tfm\n");
+    std::vector<std::string> held = env({});
+    test_support::background_child holder(test_support::built_program("trove-block-holder"), {},
+                                          held);
+    ASSERT_TRUE(holder.wait_ready());
+    auto in_block = [&](const std::vector<std::string> &args,
+                        const std::vector<std::string> &extra) {
+        std::vector<std::string> e = held;
+        e.insert(e.end(), extra.begin(), extra.end());
+        return test_support::run_program(test_support::built_program("trove"), args, e);
+    };
+    const std::vector<std::string> find{"find", "--format", "tfm", "a.tfm"};
+    EXPECT_EQ(in_block(find, {"TROVE_INDEX=0"}).out, one + "\n");
+    EXPECT_NE(
+        in_block({"status"}, {"TROVE_INDEX=0"}).out.find(ls_r() + ": read into this process\n"),
+        std::string::npos);
+    test_support::write_file(ls_r(), "./two:\na.tfm\n");
+    EXPECT_EQ(in_block(find, {}).out, two + "\n");
+    EXPECT_NE(in_block({"status"}, {}).out.find(ls_r() + ": index " + cached_index() + "\n"),
+              std::string::npos);
+    EXPECT_EQ(holder.stop(), 0);
+}
+
 }  // namespace

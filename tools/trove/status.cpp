@@ -25,8 +25,8 @@ void print_tables(const trv_block_status &status) {
     }
 }
 
-/// Where each ls-R's entries come from: its index file, the shared table, or an index this
-/// process had to build in memory.
+/// Where each ls-R's entries come from: its index file, the shared table, or this process's
+/// own reading (indexes off, or none could be written, while the block holds no table of it).
 void print_databases() {
     int count = 0;
     trv_db_source *sources = trv_db_sources(&count);
@@ -38,7 +38,7 @@ void print_databases() {
         if (sources[i].index != nullptr) {
             std::printf("  %s: index %s\n", sources[i].ls_r, sources[i].index);
         } else if (sources[i].in_memory) {
-            std::printf("  %s: index built in memory (no place to write it)\n", sources[i].ls_r);
+            std::printf("  %s: read into this process\n", sources[i].ls_r);
         } else {
             std::printf("  %s: shared table\n", sources[i].ls_r);
         }
