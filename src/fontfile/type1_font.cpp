@@ -155,19 +155,62 @@ std::string private_values(const writer &w) {
     return out;
 }
 
+// The eexec-encrypted part, encrypted as it is written: text, and charstrings that are
+// encrypted with their own key on the way, both in one pass over their bytes.
+class eexec_stream {
+  public:
+    explicit eexec_stream(size_t size) {
+        out_.reserve(size);
+        text(lead_bytes());
+    }
+
+    void text(std::string_view plain) { r_ = encrypt_into(out_, plain, r_); }
+
+    void charstring(const std::string &plain) {
+        size_t at = out_.size();
+        out_.resize(at + len_iv + plain.size());
+        auto *to = reinterpret_cast<unsigned char *>(out_.data() + at);
+        uint16_t inner = charstring_key, outer = r_;
+        auto put = [&](unsigned char c) {
+            unsigned once = (c ^ (inner >> 8)) & 0xffu;
+            inner = static_cast<uint16_t>((once + inner) * 52845u + 22719u);
+            unsigned twice = (once ^ (outer >> 8)) & 0xffu;
+            outer = static_cast<uint16_t>((twice + outer) * 52845u + 22719u);
+            *to++ = static_cast<unsigned char>(twice);
+        };
+        for (size_t i = 0; i < len_iv; ++i)
+            put(0);
+        for (unsigned char c : plain)
+            put(c);
+        r_ = outer;
+    }
+
+    std::string take() { return std::move(out_); }
+
+  private:
+    // The part begins with four bytes that no reader mistakes for hexadecimal text or white
+    // space: readers that take either form look at the first four.
+    static std::string lead_bytes() {
+        for (char lead = 0;; ++lead) {
+            std::string first = encrypt(std::string(4, lead), eexec_key);
+            bool hex = true;
+            for (char c : first)
+                hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            if (!hex && !std::isspace(static_cast<unsigned char>(first[0])))
+                return std::string(4, lead);
+        }
+    }
+
+    std::string out_;
+    uint16_t r_ = eexec_key;
+};
+
 // "HEAD LENGTH RD <encrypted charstring> TAIL", a line of the Subrs or CharStrings.
-void add_entry(std::string &out, std::string_view head, const std::string &plain,
+void add_entry(eexec_stream &out, const std::string &head, const std::string &plain,
                const char *tail) {
-    out += head;
-    out += ' ';
-    out += std::to_string(plain.size() + len_iv);
-    out += " RD ";
-    // The charstring key runs over the lenIV bytes and the charstring.
-    encrypt_into(out, plain,
-                 encrypt_into(out, std::string_view("\0\0\0\0", len_iv), charstring_key));
-    out += ' ';
-    out += tail;
-    out += '\n';
+    out.text(head + " " + std::to_string(plain.size() + len_iv) + " RD ");
+    out.charstring(plain);
+    out.text(std::string(" ") + tail + "\n");
 }
 
 struct glyph_programs {
@@ -213,45 +256,29 @@ glyph_programs glyph_charstrings(const writer &w, std::span<const uint16_t> adva
 }
 
 std::string private_part(const writer &w, const glyph_programs &glyphs) {
-    std::string out;
     size_t size = 4096;
     for (const auto &[name, plain] : glyphs.charstrings)
         size += name.size() + plain.size() + 24;
     for (const std::string &subr : glyphs.subrs)
         size += subr.size() + 24;
-    out.reserve(size);
-    out += "dup /Private 16 dict dup begin\n";
-    out += "/RD {string currentfile exch readstring pop} executeonly def\n";
-    out += "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
-    out += private_values(w);
-    out += "/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n";
-    out += "/Subrs " + std::to_string(glyphs.subrs.size()) + " array\n";
+    eexec_stream out(size);
+    out.text(
+        "dup /Private 16 dict dup begin\n"
+        "/RD {string currentfile exch readstring pop} executeonly def\n"
+        "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n");
+    out.text(private_values(w));
+    out.text("/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n");
+    out.text("/Subrs " + std::to_string(glyphs.subrs.size()) + " array\n");
     for (size_t i = 0; i < glyphs.subrs.size(); ++i)
         add_entry(out, "dup " + std::to_string(i), glyphs.subrs[i], "NP");
-    out += "ND\n2 index /CharStrings " + std::to_string(glyphs.charstrings.size()) +
-           " dict dup begin\n";
+    out.text("ND\n2 index /CharStrings " + std::to_string(glyphs.charstrings.size()) +
+             " dict dup begin\n");
     for (const auto &[name, plain] : glyphs.charstrings)
         add_entry(out, "/" + name, plain, "ND");
-    out += "end\nend\nreadonly put\nnoaccess put\n";
-    return out + "dup /FontName get exch definefont pop\nmark currentfile closefile\n";
-}
-
-// The eexec part begins with four bytes that no reader mistakes for hexadecimal text or
-// white space: readers that take either form look at the first four.
-std::string eexec(const std::string &plain) {
-    char lead = 0;
-    for (;; ++lead) {
-        std::string first = encrypt(std::string(4, lead), eexec_key);
-        bool hex = true;
-        for (char c : first)
-            hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        if (!hex && !std::isspace(static_cast<unsigned char>(first[0])))
-            break;
-    }
-    std::string cipher;
-    cipher.reserve(plain.size() + 4);
-    encrypt_into(cipher, plain, encrypt_into(cipher, std::string(4, lead), eexec_key));
-    return cipher;
+    out.text(
+        "end\nend\nreadonly put\nnoaccess put\n"
+        "dup /FontName get exch definefont pop\nmark currentfile closefile\n");
+    return out.take();
 }
 
 void segment(std::string &pfb, uint8_t type, const std::string &data) {
@@ -292,7 +319,7 @@ type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_
     writer w{font, matrix_units == 1 ? 1.0 : matrix_units};
     glyph_programs glyphs = glyph_charstrings(w, advances, units_per_em, shown);
     segment(result.pfb, 1, clear_text(w));
-    segment(result.pfb, 2, eexec(private_part(w, glyphs)));
+    segment(result.pfb, 2, private_part(w, glyphs));
     segment(result.pfb, 1, trailer());
     result.pfb += "\x80\x03";
     result.warnings = std::move(glyphs.warnings);
