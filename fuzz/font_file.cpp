@@ -24,11 +24,11 @@ std::vector<bool> coded(const std::vector<metrix::afm_glyph> &glyphs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     metrix::font_file_result result =
-        metrix::read_font_bytes(std::span(data, size), "fuzz.otf", coded);
+        metrix::read_font_bytes(std::span(data, size), "fuzz.otf", {}, coded);
     if (result.metrics)
         metrix::afm_text(*result.metrics);
     metrix::font_file_result deferred = metrix::read_font_deferring_boxes(
-        std::vector<uint8_t>(data, data + size), "fuzz.otf", coded);
+        std::vector<uint8_t>(data, data + size), "fuzz.otf", {}, coded);
     if (deferred.boxes) {
         std::string warning;
         for (size_t i = 0; i < deferred.metrics->glyphs.size(); ++i)

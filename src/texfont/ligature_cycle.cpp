@@ -4,6 +4,7 @@
 // pair has at most one successor, and a cycle of it is a ligature loop.
 #include "texfont/ligature_cycle.h"
 
+#include <algorithm>
 #include <array>
 
 namespace metrix {
@@ -15,31 +16,43 @@ constexpr int boundary_row = 256;
 constexpr int pair_count = 257 * 256;
 constexpr int no_pair = -1;
 
-// Where the instructions of each character's program begin in `items`, -1 without one.
-struct program_starts {
-    std::array<int, 257> at;
+// The LIGTABLE's instructions as the TFM file holds them: each with its stop mark, and where
+// each character's program begins (-1 without one; the left boundary's at row 256).
+struct flat_table {
+    std::vector<const ligtable_item *> steps;
+    std::vector<bool> stops;
+    std::array<int, 257> start;
 };
 
-program_starts find_starts(const std::vector<ligtable_item> &items) {
-    program_starts starts;
-    starts.at.fill(-1);
+flat_table flatten(const std::vector<ligtable_item> &items) {
+    flat_table t;
+    t.start.fill(-1);
     std::vector<int> pending;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const ligtable_item &item = items[i];
+    size_t since_stop = 0;
+    for (const ligtable_item &item : items) {
         if (item.kind == ligtable_item::label || item.kind == ligtable_item::boundary_label) {
             pending.push_back(item.kind == ligtable_item::label ? item.code : boundary_row);
             continue;
         }
-        if (item.kind != ligtable_item::stop) {
-            // A character labelled twice keeps its first program.
-            for (int row : pending) {
-                if (row >= 0 && row <= boundary_row && starts.at[size_t(row)] < 0)
-                    starts.at[size_t(row)] = int(i);
-            }
+        if (item.kind == ligtable_item::stop) {
+            if (t.steps.size() > since_stop)
+                t.stops.back() = true;
+            since_stop = t.steps.size();
+            pending.clear();  // a label with no instruction labels nothing
+            continue;
         }
-        pending.clear();  // a label with no instruction labels nothing
+        t.steps.push_back(&item);
+        t.stops.push_back(false);
+        // A character labelled twice keeps its first program.
+        for (int row : pending) {
+            if (row >= 0 && row <= boundary_row && t.start[size_t(row)] < 0)
+                t.start[size_t(row)] = int(t.steps.size() - 1);
+        }
+        pending.clear();
     }
-    return starts;
+    if (t.steps.size() > since_stop)
+        t.stops.back() = true;
+    return t;
 }
 
 // The pair that the ligature `lig` applied to (left, right) leaves, when both of its
@@ -60,38 +73,29 @@ int next_pair(int left, int right, const ligtable_item &lig) {
     return row[passed] * 256 + row[passed + 1];
 }
 
-// The item before the next instruction that TeX reads after the one at `i`, which passes
-// over `skip` instructions (SKIP).
-int after_skip(const std::vector<ligtable_item> &items, int i, int skip) {
-    while (skip > 0 && size_t(i + 1) < items.size()) {
-        ++i;
-        const ligtable_item::kind_t kind = items[size_t(i)].kind;
-        skip -= kind == ligtable_item::lig || kind == ligtable_item::krn ? 1 : 0;
-    }
-    return i;
-}
-
-// The successor of every pair; no_pair where the step ends or reads on.
+// The successor of every pair; no_pair where the step ends or reads on. A program runs as TeX
+// runs it: from its first instruction, each passing over its SKIP instructions, to the one
+// marked to stop.
 std::vector<int> successors(const std::vector<ligtable_item> &items) {
     std::vector<int> next(pair_count, no_pair);
     std::vector<bool> decided(pair_count, false);
-    program_starts starts = find_starts(items);
+    const flat_table table = flatten(items);
     for (int left = 0; left <= boundary_row; ++left) {
-        for (int i = starts.at[size_t(left)]; i >= 0 && size_t(i) < items.size(); ++i) {
-            const ligtable_item &item = items[size_t(i)];
-            if (item.kind == ligtable_item::stop)
-                break;
-            if (item.kind != ligtable_item::lig && item.kind != ligtable_item::krn)
-                continue;  // a label inside a program
-            if (item.code < 0 || item.code > 255)
-                continue;
-            const int pair = left * 256 + item.code;
-            if (!decided[size_t(pair)]) {  // the first instruction for a successor decides
-                decided[size_t(pair)] = true;
-                if (item.kind == ligtable_item::lig && item.target >= 0 && item.target <= 255)
-                    next[size_t(pair)] = next_pair(left, item.code, item);
+        if (table.start[size_t(left)] < 0)
+            continue;
+        for (size_t k = size_t(table.start[size_t(left)]); k < table.steps.size();) {
+            const ligtable_item &item = *table.steps[k];
+            if (item.code >= 0 && item.code <= 255) {
+                const int pair = left * 256 + item.code;
+                if (!decided[size_t(pair)]) {  // the first instruction for a successor decides
+                    decided[size_t(pair)] = true;
+                    if (item.kind == ligtable_item::lig && item.target >= 0 && item.target <= 255)
+                        next[size_t(pair)] = next_pair(left, item.code, item);
+                }
             }
-            i = after_skip(items, i, item.skip);
+            if (table.stops[k])
+                break;
+            k += size_t(std::max(item.skip, 0)) + 1;
         }
     }
     return next;

@@ -21,7 +21,8 @@ struct ligature_pair {
 /// A pair of a ligature cycle of `items`, or none: walking from each pair in ascending order
 /// (left code, then right code; the left boundary last), the first walk that meets itself
 /// gives the pair where it does. Each character's program is the one its first label starts,
-/// and the first instruction for a successor decides, as in the TFM file.
+/// it runs as TeX runs it (each instruction passing over its SKIP instructions, up to the one
+/// before a STOP), and the first instruction for a successor decides.
 std::optional<ligature_pair> find_ligature_cycle(const std::vector<ligtable_item> &items);
 /// The same for a virtual font's LIGTABLE.
 std::optional<ligature_pair> find_ligature_cycle(const virtual_font &font);

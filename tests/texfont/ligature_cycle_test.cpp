@@ -30,6 +30,10 @@ ligtable_item lig(int op, int next, int target) {
 ligtable_item krn(int next) {
     return {ligtable_item::krn, next, 0, 0, -1000};
 }
+ligtable_item skipping(ligtable_item item, int instructions) {
+    item.skip = instructions;
+    return item;
+}
 
 // TeX's op_bytes: =: 0, =:| 1, |=: 2, |=:| 3, =:|> 5, |=:> 6, |=:|> 7, |=:|>> 11.
 struct cycle_case {
@@ -83,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
         cycle_case{"from_a_label_inside_a_program",
                    {label(A), krn(B), label(B), lig(2, B, B), stop()},
                    ligature_pair{B, B}},
+        cycle_case{"none_when_a_skip_passes_over_the_ligature",
+                   {label(A), skipping(krn(C), 1), lig(2, B, B), krn(B), stop()},
+                   std::nullopt},
+        cycle_case{"after_a_skip_over_a_kern",
+                   {label(A), skipping(krn(C), 1), krn(B), lig(2, B, B), stop()},
+                   ligature_pair{A, B}},
+        cycle_case{"none_when_a_stop_ends_a_skipping_instruction",
+                   {label(A), skipping(krn(C), 1), stop(), lig(2, B, B), lig(2, B, B), stop()},
+                   std::nullopt},
         cycle_case{"of_the_left_boundary", {boundary(), lig(2, A, A), stop()}, left_of_A},
         cycle_case{"none_when_the_left_boundary_is_replaced",
                    {boundary(), lig(1, A, B), stop()},
