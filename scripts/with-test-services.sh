@@ -5,6 +5,9 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 state=$(mktemp -d "${TMPDIR:-/tmp}/trove-services.XXXXXX")
 export TROVE_SERVICES_DIR="$state"
+# What the programs keep in the user's cache (the indexes of ls-R files) goes with the run,
+# never into the cache of whoever runs the tests.
+export XDG_CACHE_HOME="$state/cache"
 stop_all() {
   for s in "$here"/services/*.sh; do
     [ -f "$s" ] && sh "$s" stop >/dev/null 2>&1 || true

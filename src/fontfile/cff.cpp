@@ -197,7 +197,7 @@ bool read_private(reader &in, const cff_dict &top, cff_private &priv) {
 
 bool read_font(reader &in, const cff_dict &top, cff_font &font) {
     if (top.has(op_ros))
-        return in.fail("CID-keyed");
+        return in.fail("the CFF font is CID-keyed");
     if (top.number(op_charstring_type, 2) != 2)
         return in.fail("the CFF font's charstrings are not of Type 2, which metrix reads");
     size_t at = 0;
@@ -234,6 +234,7 @@ cff_result read_cff(cff_bytes table) {
     ok = ok && in.dict(tops.front(), "Top", top) && read_font(in, top, font);
     if (!ok) {
         result.error = in.error;
+        result.cid_keyed = !tops.empty() && top.has(op_ros);
         return result;
     }
     font.name.assign(names.front().begin(), names.front().end());

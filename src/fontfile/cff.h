@@ -47,7 +47,8 @@ struct cff_font {
 /// What reading a CFF table gave: the font, or the reason it cannot be read.
 struct cff_result {
     std::optional<cff_font> font;
-    std::string error;  ///< why there is no font: "CFF table damaged: ..." and the like
+    std::string error;       ///< why there is no font: "CFF table damaged: ..." and the like
+    bool cid_keyed = false;  ///< the font is CID-keyed, which no Type 1 font can hold
 };
 
 /// Reads the CFF table `table` (its bytes must outlive the result). Refuses a CID-keyed font,

@@ -44,8 +44,8 @@ horizontal_metrics read_advances(std::span<const uint8_t> bytes, size_t glyphs) 
     return m;
 }
 
-std::string cff_error(const std::string &shown, const std::string &error) {
-    if (error == "CID-keyed") {
+std::string cff_error(const std::string &shown, const std::string &error, bool cid_keyed = false) {
+    if (cid_keyed) {
         return "! font file " + shown +
                " holds a CID-keyed CFF font, which metrix cannot write as a Type 1 font; "
                "convert a name-keyed font";
@@ -68,7 +68,7 @@ cff_type1_result type1_of_font_file(std::span<const uint8_t> bytes, std::string_
     result.cff = true;
     cff_result read = read_cff(cff.bytes);
     if (!read.font) {
-        result.program.error = cff_error(file, read.error);
+        result.program.error = cff_error(file, read.error, read.cid_keyed);
         return result;
     }
     horizontal_metrics metrics = read_advances(bytes, read.font->charstrings.size());

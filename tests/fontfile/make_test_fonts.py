@@ -21,6 +21,7 @@
                 both formats, alternate, an extension, ligatures), lookups that only work
                 in the right order, features of another script and of a language, lookups a
                 TFM cannot express; GPOS kerns of the substitute glyphs
+  features.ttf  the same as TrueType, with glyph names
   allpairs.ttf  TrueType of 6000 glyphs, the 52 letters among them, each kerned with every
                 other by one class pair subtable: 36 million pairs
 and the layout tables of classes.otf, basic.ttf and features.otf alone (classes.GPOS,
@@ -518,6 +519,8 @@ def features(out):
                     "Features-Test", FEATURES_FEA, arrange=wrap_feature_in_extension)
     with open(os.path.join(out, "features.GSUB"), "wb") as f:
         f.write(font["GSUB"].compile(font))
+    tt_font(os.path.join(out, "features.ttf"), order, cmap, widths, shapes, True,
+            ps_name="Features-TT", fea=FEATURES_FEA)
 
 
 def main():

@@ -377,6 +377,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "   )\n"}),
     test_support::case_name());
 
+// A TrueType font: the map line keeps its font file, the vector names its glyphs by their
+// names in the post table.
+TEST(FeatureRun, TrueTypeFontIsReEncodedToo) {
+    temp_tree dir;
+    dir.write("features.ttf", test_support::read_file(font_path("features.ttf")));
+    auto r = run_in(dir, {"features.ttf", "-f", "smcp,onum", "-v", "out", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "out Features-TT \" Features-TT-onum-smcp ReEncodeFont \" <Features-TT-onum-smcp.enc "
+              "<features.ttf\n");
+    auto [vector, glyphs] = read_vector(dir.read("Features-TT-onum-smcp.enc"));
+    EXPECT_EQ(vector, "Features-TT-onum-smcp");
+    std::map<int, std::string> changed = small_caps;
+    changed.insert({{48, "zero.osf"}, {49, "one.osf"}});
+    EXPECT_EQ(glyphs, vector_with(changed));
+    EXPECT_EQ(ligtable(dir.read("out.vpl")), smcp_ligtable);
+}
+
 // With -p, the changed vector is that encoding's with the substitutes: a glyph it names at two
 // codes is drawn by its substitute at both; its name goes into the file's.
 TEST(FeatureRun, ChangesTheVectorOfP) {
