@@ -23,25 +23,6 @@ constexpr const char *map_directory = "fonts/map/dvips/metrix";
 
 std::string moved_map_file;  ///< the earlier place's file, read by this run
 
-std::optional<std::string> read_map(const std::string &name) {
-    std::FILE *stream = std::fopen(name.c_str(), "rb");
-    if (stream == nullptr) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        conv_error("! can't read " + name + ": " + std::strerror(errno));
-    }
-    std::string text;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stream)) > 0)
-        text.append(block, got);
-    bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed)
-        conv_error("! can't read " + name);
-    return text;
-}
-
 }  // namespace
 
 std::string_view tfm_name_of(std::string_view line) {
@@ -89,10 +70,10 @@ std::string merged_map(const std::string &old_text, const std::vector<std::strin
 void install_map_lines(const std::vector<std::string> &lines, const std::set<std::string> &drop) {
     lock_install_tree();  // the text read stays the map's until this run's replaces it
     std::string map = install_tree() + "/" + map_file_name;
-    std::optional<std::string> old_text = read_map(map);
+    std::optional<std::string> old_text = read_whole(map);
     if (!old_text) {
         std::string old_map = install_tree() + "/" + old_map_file_name;
-        old_text = read_map(old_map);
+        old_text = read_whole(old_map);
         if (old_text)
             moved_map_file = old_map;
     }

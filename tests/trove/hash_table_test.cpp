@@ -488,6 +488,20 @@ TEST_F(HashTables, AGrowthThatCannotBeMappedIsFatal) {
 class HashAttach : public private_block_test {
   protected:
     void SetUp() override { use_block("det"); }
+    /// With something planted under the name `object`: the tables work, this process's own,
+    /// and the warning says why.
+    static void expect_tables_of_its_own(const std::string &object) {
+        std::string err = captured_stderr([] {
+            hash_table table = hash_create(751, TRV_HASH_CNF);
+            hash_insert(table, "k", "v");
+            hash_memory_init_done();
+            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
+        });
+        EXPECT_EQ(err, "warning: The shared memory object " + object +
+                           " belongs to another user or is not private to you (mode 0600); this "
+                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
+                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+    }
 #ifndef _WIN32
     /// Plants an object under one of this test's names with the given mode.
     void plant(const std::string &base, mode_t mode) {
@@ -509,16 +523,7 @@ TEST_F(HashAttach, AnObjectOfAnotherKindUnderTheBlocksOrTheLocksNameGivesAWarnin
         const std::string object = platform::user_object_name(base);
         HANDLE planted = CreateEventA(nullptr, TRUE, FALSE, object.c_str());
         ASSERT_NE(planted, nullptr) << object;
-        std::string err = captured_stderr([] {
-            hash_table table = hash_create(751, TRV_HASH_CNF);
-            hash_insert(table, "k", "v");
-            hash_memory_init_done();
-            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
-        });
-        EXPECT_EQ(err, "warning: The shared memory object " + object +
-                           " belongs to another user or is not private to you (mode 0600); this "
-                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
-                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        expect_tables_of_its_own(object);
         hash_memory_cleanup();
         CloseHandle(planted);
     }
@@ -609,16 +614,7 @@ TEST_F(HashAttach, AnObjectWithAnotherModeGivesAWarningAndTablesOfTheProcesssOwn
     for (const auto &[base, mode] : {std::pair{name_, 0644}, std::pair{name_ + "_lock", 0666}}) {
         plant(base, static_cast<mode_t>(mode));
         const std::string object = platform::user_object_name(base);
-        std::string err = captured_stderr([] {
-            hash_table table = hash_create(751, TRV_HASH_CNF);
-            hash_insert(table, "k", "v");
-            hash_memory_init_done();
-            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
-        });
-        EXPECT_EQ(err, "warning: The shared memory object " + object +
-                           " belongs to another user or is not private to you (mode 0600); this "
-                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
-                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        expect_tables_of_its_own(object);
         struct stat st {};
         ASSERT_EQ(stat(("/dev/shm" + object).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode));
@@ -635,16 +631,7 @@ TEST_F(HashAttach, ADirectoryUnderTheBlocksOrTheLocksNameGivesAWarning) {
         const std::string object = platform::user_object_name(base);
         const std::string path = "/dev/shm" + object;
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-        std::string err = captured_stderr([] {
-            hash_table table = hash_create(751, TRV_HASH_CNF);
-            hash_insert(table, "k", "v");
-            hash_memory_init_done();
-            EXPECT_EQ(hash_lookup(table, "k"), strings{"v"});
-        });
-        EXPECT_EQ(err, "warning: The shared memory object " + object +
-                           " belongs to another user or is not private to you (mode 0600); this "
-                           "process keeps tables of its own. Set TROVE_SHM_NAME to another name, "
-                           "or XDG_RUNTIME_DIR to a directory of yours with mode 0700.\n");
+        expect_tables_of_its_own(object);
         hash_memory_cleanup();
         EXPECT_EQ(rmdir(path.c_str()), 0);  // left as it was
         remove_objects(name_);
