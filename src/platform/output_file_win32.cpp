@@ -155,17 +155,34 @@ std::optional<replacement_file> open_new_replacement(const std::string &name, bo
     return open_temporary(name);
 }
 
+namespace {
+
+constexpr int replace_attempts = 100;
+constexpr DWORD replace_pause_ms = 10;
+
+}  // namespace
+
 bool install_replacement(const replacement_file &file) {
     if (file.temp_name.empty()) {
         return true;
     }
     signals_deferred hold;
-    if (MoveFileExA(file.temp_name.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        forget_on_signal(file.temp_name);
-        return true;
+    // A file that another process holds open (a driver reading a map file, another
+    // installer's check of the tree) cannot be replaced until it is closed: such a
+    // replacement is tried again for a second before it counts as failed.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(file.temp_name.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            forget_on_signal(file.temp_name);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            attempt == replace_attempts) {
+            errno = errno_of(error);
+            return false;
+        }
+        Sleep(replace_pause_ms);
     }
-    errno = errno_of(GetLastError());
-    return false;
 }
 
 void discard_replacement(const replacement_file &file) {
