@@ -82,6 +82,8 @@ fi
 if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
   echo "# Installed into the tree that TEXMFHOME names, with its ls-R written afresh:"
   export TEXMFHOME="$work/texmf-home"
+  # The drivers' map path of this demonstration: the map files of that tree.
+  export TEXFONTMAPS="$TEXMFHOME/fonts/map//"
   (export T1FONTS="$urw"; show metrix NimbusRoman-Regular -a -V nimbussc -F nimbus)
   if [ -f "$dejavu/DejaVuSans.ttf" ]; then
     echo "# A TrueType font goes in with its font file:"
@@ -91,5 +93,5 @@ if [ -x "$bin/metrix" ] && [ -f "$urw/NimbusRoman-Regular.afm" ]; then
   (export TEXMFDBS="$TEXMFHOME" TFMFONTS="!!$TEXMFHOME/fonts/tfm//" VFFONTS="!!$TEXMFHOME/fonts/vf//"
    export TROVE_SHM_NAME="trove-demo-find-$$"
    show trove find nimbus.tfm nimbussc.tfm nimbussc.vf)
-  show cat "$TEXMFHOME/fonts/map/metrix/metrix.map"
+  show cat "$TEXMFHOME/fonts/map/dvips/metrix/metrix.map"
 fi
