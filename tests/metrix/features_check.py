@@ -4,7 +4,7 @@ an independent reading of the same fonts.
 
 For every .otf of fonts-ebgaramond and fonts-linuxlibertine and each feature, fontTools reads
 the font and this script applies the feature's lookups to the glyph of each code of the
-font's own encoding as the OpenType specification defines them: the feature's lookups of the
+font's own encoding by the OpenType rules for them: the feature's lookups of the
 default language system of latn (else DFLT), in lookup-list order; a single substitution
 replaces a glyph its coverage holds, an alternate substitution gives the first alternate, an
 extension lookup stands for the lookup it holds, and within a lookup the first subtable that
