@@ -110,15 +110,13 @@ std::string read_text(const std::string &name) {
     return text.str();
 }
 
-// The converter's messages without the lines of its own install report and of the checks
-// that end it, which speak of the staged tree: the family's own check of the user's tree
-// follows the install.
+// The converter's messages without the lines of its own install report, which speak of the
+// staged tree (its checks are off there: the family checks the user's tree at its end).
 std::string messages_of(const std::string &text) {
     std::string kept;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("installed ") && !line.starts_with("Tell your driver ") &&
-            !line.starts_with("problem: "))
+        if (!line.starts_with("installed ") && !line.starts_with("Tell your driver "))
             kept += line + "\n";
     }
     return kept;
@@ -318,6 +316,8 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
     std::string program = converter_program();
     std::string trees = user_trees();
     std::optional<std::string> home = get_env("TEXMFHOME");
+    std::optional<std::string> check = get_env("METRIX_INSTALL_CHECK");
+    set_env("METRIX_INSTALL_CHECK", "0");  // the user's tree is checked once, at the end
     std::string here = fs::current_path().string();
     fs::current_path(stage);
     std::vector<std::string> staged;
@@ -333,6 +333,7 @@ std::vector<std::string> run_conversions(const family_plan &plan) {
     }
     pool.finish_all();
     set_env("TEXMFHOME", home);
+    set_env("METRIX_INSTALL_CHECK", check);
     fs::current_path(here);
     return staged;
 }

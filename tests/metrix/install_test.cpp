@@ -228,6 +228,20 @@ TEST_F(Install, AFontWithoutProgramHasNoProgramInItsMapLine) {
     EXPECT_FALSE(fs::exists(tree() + "/fonts/type1"));
 }
 
+// An installer that checks the tree itself afterwards turns the checks off for its runs.
+TEST_F(Install, EndsWithoutTheChecksWhenAnInstallerAsksSo) {
+    std::string src = dir.path("src");
+    child_result r = metrix_in_test::run_metrix(dir.path("work"), {font, "-a"},
+                                                {{"TEXMFHOME", tree()},
+                                                 {"AFMFONTS", src},
+                                                 {"TEXPSHEADERS", src},
+                                                 {"T1FONTS", src},
+                                                 {"METRIX_INSTALL_CHECK", "0"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, report({"fonts/tfm/metrix/" + ps_name + "/" + font + ".tfm",
+                             "fonts/type1/metrix/" + ps_name + "/" + font + ".pfb"}));
+}
+
 // The map file of the earlier place is read once and moved: its lines are kept.
 TEST_F(Install, TheMapLineOfTheSameTfmIsReplacedAndOthersKept) {
     dir.write("tree/fonts/map/metrix/metrix.map",
