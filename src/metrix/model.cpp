@@ -94,6 +94,8 @@ class lasting_arena {
             at = round_up(next_, alignment);
         }
         next_ = at + bytes;
+        if (!large_pages_ && next_ - begin_ > small_pages_part)
+            ask_large_pages(at);
         return reinterpret_cast<void *>(at);
     }
 
@@ -101,7 +103,7 @@ class lasting_arena {
     // more: a process that runs many conversions then reuses the pages it touched. Later
     // blocks, which only a conversion larger than the first one needed, are not reused.
     void rewind() {
-        next_ = first_;
+        next_ = begin_ = first_;
         end_ = first_end_;
         free_.fill(nullptr);
     }
@@ -118,6 +120,11 @@ class lasting_arena {
 
   private:
     static constexpr size_t block_size = size_t{64} << 20;
+    // The first touch of a large page clears all of it: a conversion that fills less than
+    // one (a font file's, most AFM files') keeps small pages, a large one (an AFM file of
+    // megabytes, read into lasting memory first) has large pages from the allocation that
+    // passes this mark on.
+    static constexpr size_t small_pages_part = trove::platform::lasting_block_alignment;
 
     // The powers of two from 16 bytes, which growing arrays ask for; -1 for other sizes.
     static int size_class(size_t bytes) {
@@ -137,22 +144,35 @@ class lasting_arena {
         // A large block first; where the address space is limited, just what is needed.
         for (size_t size : {std::max(block_size, need), need}) {
             if (void *block = trove::platform::map_lasting_block(size)) {
-                next_ = reinterpret_cast<std::uintptr_t>(block);
+                next_ = begin_ = reinterpret_cast<std::uintptr_t>(block);
                 end_ = next_ + round_up(size, trove::platform::lasting_block_alignment);
                 if (first_ == 0) {
                     first_ = next_;
                     first_end_ = end_;
                 }
+                if (large_pages_)
+                    trove::platform::advise_large_pages(block, end_ - begin_);
                 return;
             }
         }
         conv_error("! out of memory");
     }
 
+    // Large pages from the one that `at` lies in to the block's end (the pages before stay
+    // as they were touched), and for every later block.
+    void ask_large_pages(std::uintptr_t at) {
+        large_pages_ = true;
+        constexpr std::uintptr_t page = trove::platform::lasting_block_alignment;
+        std::uintptr_t from = at / page * page;
+        trove::platform::advise_large_pages(reinterpret_cast<void *>(from), end_ - from);
+    }
+
+    std::uintptr_t begin_ = 0;  // of the block in use
     std::uintptr_t next_ = 0;
     std::uintptr_t end_ = 0;
     std::uintptr_t first_ = 0;
     std::uintptr_t first_end_ = 0;
+    bool large_pages_ = false;
     std::array<void *, 64> free_{};  // by size class, linked through their first bytes
 };
 

@@ -12,8 +12,14 @@ namespace trove::platform {
 inline constexpr std::size_t lasting_block_alignment = std::size_t{2} << 20;
 
 /// A new block of at least `bytes` bytes (rounded up to lasting_block_alignment), zero-filled,
-/// aligned to lasting_block_alignment and marked for large pages where the system has them;
-/// nullptr when the system gives no memory. A block is never returned before the process ends.
+/// aligned to lasting_block_alignment; nullptr when the system gives no memory. A block is
+/// never returned before the process ends.
 void *map_lasting_block(std::size_t bytes);
+
+/// Asks for large pages in [start, start + bytes) of a block, both multiples of
+/// lasting_block_alignment, where the system backs pages on request (only advice: where large
+/// pages are off or short, the range keeps small ones). The first touch of a large page clears
+/// all of it, so a program asks only for the part it is going to fill.
+void advise_large_pages(void *start, std::size_t bytes);
 
 }  // namespace trove::platform

@@ -1,4 +1,5 @@
-// Lasting blocks on POSIX: anonymous mappings, aligned by trimming, advised for large pages.
+// Lasting blocks on POSIX: anonymous mappings, aligned by trimming, advised for large pages on
+// request.
 #include "platform/lasting_memory.h"
 
 #include <sys/mman.h>
@@ -44,16 +45,21 @@ void *map_lasting_block(std::size_t bytes) {
     if (start + mapped > end)
         munmap(reinterpret_cast<void *>(end), start + mapped - end);
     void *block = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-    // Only advice: where large pages are off or short, the block has small pages.
-    madvise(block, size, MADV_HUGEPAGE);
-#endif
 #ifdef TROVE_LEAK_CHECKED
     // The leak checker looks only into memory it knows: records kept here hold the program's
     // other allocations.
     __lsan_register_root_region(block, size);
 #endif
     return block;
+}
+
+void advise_large_pages(void *start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 }  // namespace trove::platform

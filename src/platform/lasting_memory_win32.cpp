@@ -52,4 +52,8 @@ void *map_lasting_block(std::size_t bytes) {
     return aligned_block(size);
 }
 
+void advise_large_pages(void *, std::size_t) {
+    // Windows gives large pages only when the block is made (above), never to a range later.
+}
+
 }  // namespace trove::platform
