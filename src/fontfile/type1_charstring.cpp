@@ -26,22 +26,83 @@ enum : uint8_t {
 constexpr uint8_t esc_seac = 6, esc_div = 12, esc_callothersubr = 16, esc_pop = 17,
                   esc_setcurrentpoint = 33;
 
-void put(std::string &out, uint8_t op) {
-    out += static_cast<char>(op);
-}
+// The most bytes that one number, one length, one stem and one step of an outline take.
+constexpr size_t most_number = 5, most_length = 2 * most_number + 2;
+constexpr size_t most_stem = 2 * most_length + 1;
+constexpr size_t most_step = 2 * most_number + 1 + 6 * most_length + 1;  // a curve
+constexpr size_t most_ends = 3 * most_number + 1 + 2 + 2 * most_length + 2 * most_number + 2 + 2;
 
-void put_escaped(std::string &out, uint8_t op) {
-    put(out, op_escape);
-    put(out, op);
+// Writes a charstring into a buffer whose room is made ahead of each step (the bytes are
+// written by the million, and a string's checks at each one cost more than the conversion).
+// The buffer's size is its capacity while it is written.
+class charstring_out {
+  public:
+    explicit charstring_out(std::string &buffer) : buffer_(buffer) {
+        size_t written = buffer.size();
+        buffer.resize(buffer.capacity());
+        at_ = buffer.data() + written;
+    }
+    // Gives the buffer back, its size the bytes written.
+    void done() { buffer_.resize(size()); }
+    size_t size() const { return static_cast<size_t>(at_ - buffer_.data()); }
+
+    // Room for `most` more bytes.
+    void room(size_t most) {
+        if (buffer_.size() - size() >= most)
+            return;
+        size_t written = size();
+        buffer_.resize(std::max(2 * buffer_.size(), written + most));
+        at_ = buffer_.data() + written;
+    }
+    void op(uint8_t op) { *at_++ = static_cast<char>(op); }
+    void escaped(uint8_t op) {
+        *at_++ = static_cast<char>(op_escape);
+        *at_++ = static_cast<char>(op);
+    }
+    void number(long v) { at_ = put_type1_number(at_, v); }
+    void length(double v);
+
+  private:
+    std::string &buffer_;
+    char *at_;
+};
+
+void charstring_out::length(double v) {
+    // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives
+    // it; finer fractions (from arithmetic) are taken to the nearest 1/65536.
+    if (!(std::fabs(v) < 32768)) {  // also a point that left the numbers
+        number(std::lround(v));
+        return;
+    }
+    auto whole = static_cast<long>(v);
+    if (static_cast<double>(whole) == v) {
+        number(whole);
+        return;
+    }
+    long sixteenths = std::lround(v * 65536);
+    if (sixteenths % 65536 == 0) {
+        number(sixteenths / 65536);
+        return;
+    }
+    long denominator = 65536;
+    while (sixteenths % 2 == 0) {
+        sixteenths /= 2;
+        denominator /= 2;
+    }
+    number(sixteenths);
+    number(denominator);
+    escaped(esc_div);
 }
 
 std::string program(std::initializer_list<long> numbers, std::initializer_list<int> ops) {
     std::string out;
+    charstring_out to(out);
+    to.room(numbers.size() * most_number + ops.size() * 2);
     for (long n : numbers)
-        put_type1_number(out, n);
+        to.number(n);
     for (int op : ops)
-        op >= 256 ? put_escaped(out, static_cast<uint8_t>(op - 256))
-                  : put(out, static_cast<uint8_t>(op));
+        op >= 256 ? to.escaped(static_cast<uint8_t>(op - 256)) : to.op(static_cast<uint8_t>(op));
+    to.done();
     return out;
 }
 
@@ -58,121 +119,69 @@ bool edge_width(double width) {
     return width == -20 || width == -21;
 }
 
-}  // namespace
-
-void put_type1_number(std::string &out, long v) {
-    if (v >= -107 && v <= 107) {
-        out += static_cast<char>(v + 139);
-    } else if (v >= 108 && v <= 1131) {
-        v -= 108;
-        out += static_cast<char>(v / 256 + 247);
-        out += static_cast<char>(v % 256);
-    } else if (v >= -1131 && v <= -108) {
-        v = -v - 108;
-        out += static_cast<char>(v / 256 + 251);
-        out += static_cast<char>(v % 256);
-    } else {
-        auto u = static_cast<uint32_t>(static_cast<int32_t>(v));
-        out += static_cast<char>(255);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>(u >> shift & 0xff);
-    }
+double scaled(double value, double scale) {
+    return scale == 1 ? value : std::round(value * scale);
 }
 
-type1_charstrings::type1_charstrings(double scale) : scale_(scale) {
-    // The standard subroutines: 0 to 2 for flex, 3 for hint replacement in an interpreter
-    // without it, 4 the hint replacement itself ("N 4 callsubr" switches to subroutine N).
-    constexpr int callothersubr = 256 + esc_callothersubr, pop = 256 + esc_pop;
-    subrs_.push_back(
-        program({3, 0}, {callothersubr, pop, pop, 256 + esc_setcurrentpoint, op_return}));
-    subrs_.push_back(program({0, 1}, {callothersubr, op_return}));
-    subrs_.push_back(program({0, 2}, {callothersubr, op_return}));
-    subrs_.push_back(program({}, {op_return}));
-    subrs_.push_back(program({1, 3}, {callothersubr, pop, op_callsubr, op_return}));
-}
-
-double type1_charstrings::scaled(double value) const {
-    return scale_ == 1 ? value : std::round(value * scale_);
-}
-
-void put_type1_length(std::string &out, double v) {
-    // A fraction of CFF's 16.16 numbers is the quotient of two whole numbers, as Type 1 gives
-    // it; finer fractions (from arithmetic) are taken to the nearest 1/65536.
-    if (!(std::fabs(v) < 32768)) {  // also a point that left the numbers
-        put_type1_number(out, std::lround(v));
-        return;
-    }
-    auto whole = static_cast<long>(v);
-    if (static_cast<double>(whole) == v) {
-        put_type1_number(out, whole);
-        return;
-    }
-    long sixteenths = std::lround(v * 65536);
-    if (sixteenths % 65536 == 0) {
-        put_type1_number(out, sixteenths / 65536);
-        return;
-    }
-    long denominator = 65536;
-    while (sixteenths % 2 == 0) {
-        sixteenths /= 2;
-        denominator /= 2;
-    }
-    put_type1_number(out, sixteenths);
-    put_type1_number(out, denominator);
-    put_escaped(out, esc_div);
-}
-
-void type1_charstrings::stems(std::string &out, const t2_glyph &glyph,
-                              const std::vector<bool> *mask) const {
+void put_stems(charstring_out &out, const t2_glyph &glyph, const std::vector<bool> *mask,
+               double scale) {
     for (size_t i = 0; i < glyph.stems.size(); ++i) {
         if (mask != nullptr && (i >= mask->size() || !(*mask)[i]))
             continue;
         const t2_stem &s = glyph.stems[i];
+        out.room(most_stem);
         // An edge hint keeps its marker width; its edge is where the marked side lies.
-        put_type1_length(out, scaled(s.edge));
-        put_type1_length(out, edge_width(s.width) ? s.width : scaled(s.width));
-        put(out, s.vertical ? op_vstem : op_hstem);
+        out.length(scaled(s.edge, scale));
+        out.length(edge_width(s.width) ? s.width : scaled(s.width, scale));
+        out.op(s.vertical ? op_vstem : op_hstem);
     }
 }
 
-size_t type1_charstrings::hint_subr(const t2_glyph &glyph, const std::vector<bool> &mask) {
-    std::string body;
-    stems(body, glyph, &mask);
-    put(body, op_return);
-    auto [at, added] = subr_of_stems_.try_emplace(body, subrs_.size());
-    if (added)
-        subrs_.push_back(body);
-    return at->second;
+// "N 4 callsubr" with N left for the numbering, which sees the glyphs in the font's order.
+void put_hint_switch(charstring_out &out, type1_drafts &drafts, const t2_glyph &glyph,
+                     const std::vector<bool> &mask, double scale) {
+    hint_switch s;
+    s.at = out.size();
+    s.stems_at = drafts.stem_sets.size();
+    charstring_out body(drafts.stem_sets);
+    put_stems(body, glyph, &mask, scale);
+    body.room(1);
+    body.op(op_return);
+    body.done();
+    s.stems_size = drafts.stem_sets.size() - s.stems_at;
+    drafts.switches.push_back(s);
+    out.number(4);
+    out.op(op_callsubr);
 }
 
-std::string type1_charstrings::empty_glyph(long advance) {
-    return program({0, advance}, {op_hsbw, op_endchar});
+void put_seac(charstring_out &out, const t2_glyph &glyph, double scale) {
+    const std::array<double, 4> &a = glyph.seac_args;
+    out.number(0);
+    out.length(scaled(a[0], scale));
+    out.length(scaled(a[1], scale));
+    out.number(std::lround(a[2]));
+    out.number(std::lround(a[3]));
+    out.escaped(esc_seac);
 }
 
-std::string type1_charstrings::glyph(const t2_glyph &glyph, long advance) {
-    std::string out = program({0, advance}, {op_hsbw});
-    if (glyph.seac) {
-        const std::array<double, 4> &a = glyph.seac_args;
-        put_type1_number(out, 0);
-        put_type1_length(out, scaled(a[0]));
-        put_type1_length(out, scaled(a[1]));
-        put_type1_number(out, std::lround(a[2]));
-        put_type1_number(out, std::lround(a[3]));
-        put_escaped(out, esc_seac);
-        return out;
-    }
+void put_hsbw(charstring_out &out, long advance) {
+    out.number(0);
+    out.number(advance);
+    out.op(op_hsbw);
+}
+
+void put_outline(charstring_out &out, type1_drafts &drafts, const t2_glyph &glyph, double scale) {
     // The stems in force before the first move: the first mask's when one comes first, else
     // all of them.
-    size_t first = 0;
     bool masked_start = !glyph.steps.empty() && glyph.steps[0].kind == t2_step::hints;
-    stems(out, glyph, masked_start ? &glyph.masks[glyph.steps[0].mask] : nullptr);
-    first = masked_start ? 1 : 0;
+    put_stems(out, glyph, masked_start ? &glyph.masks[glyph.steps[0].mask] : nullptr, scale);
+    size_t first = masked_start ? 1 : 0;
     double x = 0, y = 0;
     bool open = false;
     auto to = [&](double px, double py) {
-        double nx = scaled(px), ny = scaled(py);
-        put_type1_length(out, nx - x);
-        put_type1_length(out, ny - y);
+        double nx = scaled(px, scale), ny = scaled(py, scale);
+        out.length(nx - x);
+        out.length(ny - y);
         x = nx;
         y = ny;
     };
@@ -180,49 +189,114 @@ std::string type1_charstrings::glyph(const t2_glyph &glyph, long advance) {
     auto start_path = [&] {
         if (open)
             return;
-        put_type1_number(out, 0);
-        put_type1_number(out, 0);
-        put(out, op_rmoveto);
+        out.number(0);
+        out.number(0);
+        out.op(op_rmoveto);
         open = true;
     };
     for (size_t i = first; i < glyph.steps.size(); ++i) {
         const t2_step &s = glyph.steps[i];
+        out.room(most_step);
         switch (s.kind) {
             case t2_step::hints:
                 // A contour that ends here is closed under the hints it was drawn with.
                 if (open && ends_contour(glyph.steps, i)) {
-                    put(out, op_closepath);
+                    out.op(op_closepath);
                     open = false;
                 }
-                put_type1_number(out, static_cast<long>(hint_subr(glyph, glyph.masks[s.mask])));
-                put_type1_number(out, 4);
-                put(out, op_callsubr);
+                put_hint_switch(out, drafts, glyph, glyph.masks[s.mask], scale);
                 break;
             case t2_step::move:
                 if (open)
-                    put(out, op_closepath);
+                    out.op(op_closepath);
                 to(s.v[0], s.v[1]);
-                put(out, op_rmoveto);
+                out.op(op_rmoveto);
                 open = true;
                 break;
             case t2_step::line:
                 start_path();
                 to(s.v[0], s.v[1]);
-                put(out, op_rlineto);
+                out.op(op_rlineto);
                 break;
             case t2_step::curve:
                 start_path();
                 to(s.v[0], s.v[1]);
                 to(s.v[2], s.v[3]);
                 to(s.v[4], s.v[5]);
-                put(out, op_rrcurveto);
+                out.op(op_rrcurveto);
                 break;
         }
     }
+    out.room(2);
     if (open)
-        put(out, op_closepath);
-    put(out, op_endchar);
+        out.op(op_closepath);
+}
+
+}  // namespace
+
+size_t type1_number_size(long v) {
+    return v >= -107 && v <= 107 ? 1 : v >= -1131 && v <= 1131 ? 2 : 5;
+}
+
+char *put_type1_number(char *out, long v) {
+    if (v >= -107 && v <= 107) {
+        *out++ = static_cast<char>(v + 139);
+    } else if (v >= 108 && v <= 1131) {
+        v -= 108;
+        *out++ = static_cast<char>(v / 256 + 247);
+        *out++ = static_cast<char>(v % 256);
+    } else if (v >= -1131 && v <= -108) {
+        v = -v - 108;
+        *out++ = static_cast<char>(v / 256 + 251);
+        *out++ = static_cast<char>(v % 256);
+    } else {
+        auto u = static_cast<uint32_t>(static_cast<int32_t>(v));
+        *out++ = static_cast<char>(255);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *out++ = static_cast<char>(u >> shift & 0xff);
+    }
     return out;
+}
+
+type1_subrs::type1_subrs() {
+    // The standard subroutines: 0 to 2 for flex, 3 for hint replacement in an interpreter
+    // without it, 4 the hint replacement itself ("N 4 callsubr" switches to subroutine N).
+    constexpr int callothersubr = 256 + esc_callothersubr, pop = 256 + esc_pop;
+    standard_.push_back(
+        program({3, 0}, {callothersubr, pop, pop, 256 + esc_setcurrentpoint, op_return}));
+    standard_.push_back(program({0, 1}, {callothersubr, op_return}));
+    standard_.push_back(program({0, 2}, {callothersubr, op_return}));
+    standard_.push_back(program({}, {op_return}));
+    standard_.push_back(program({1, 3}, {callothersubr, pop, op_callsubr, op_return}));
+    bodies_.assign(standard_.begin(), standard_.end());
+}
+
+size_t type1_subrs::number(std::string_view body) {
+    auto [at, added] = of_body_.try_emplace(body, bodies_.size());
+    if (added)
+        bodies_.push_back(body);
+    return at->second;
+}
+
+void draft_empty_glyph(type1_drafts &drafts, long advance) {
+    charstring_out out(drafts.bytes);
+    out.room(most_ends);
+    put_hsbw(out, advance);
+    out.op(op_endchar);
+    out.done();
+}
+
+void draft_type1_glyph(type1_drafts &drafts, const t2_glyph &glyph, long advance, double scale) {
+    charstring_out out(drafts.bytes);
+    out.room(most_ends);
+    put_hsbw(out, advance);
+    if (glyph.seac) {
+        put_seac(out, glyph, scale);  // which ends the charstring
+    } else {
+        put_outline(out, drafts, glyph, scale);
+        out.op(op_endchar);
+    }
+    out.done();
 }
 
 }  // namespace metrix

@@ -2,43 +2,61 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fontfile/type2_charstring.h"
 
 namespace metrix {
 
-/// The charstrings' plain (unencrypted) bytes, and the subroutines they call: the four
-/// standard ones, the hint replacement subroutine 4, then one a set of stems that a glyph
-/// switches to (shared by the glyphs that switch to the same set).
-class type1_charstrings {
-  public:
-    /// `scale` takes the font's units to the Type 1 font's (1 for a font of 1000 units per em).
-    explicit type1_charstrings(double scale);
-
-    /// The charstring of a glyph that draws `glyph`, advancing by `advance` (in the Type 1
-    /// font's units).
-    std::string glyph(const t2_glyph &glyph, long advance);
-    /// The charstring of a glyph that draws nothing.
-    std::string empty_glyph(long advance);
-
-    const std::vector<std::string> &subrs() const { return subrs_; }
-
-  private:
-    double scaled(double value) const;
-    void stems(std::string &out, const t2_glyph &glyph, const std::vector<bool> *mask) const;
-    size_t hint_subr(const t2_glyph &glyph, const std::vector<bool> &mask);
-
-    double scale_;
-    std::vector<std::string> subrs_;
-    std::map<std::string, size_t> subr_of_stems_;
+/// A place where a glyph switches hints: the number of the subroutine that sets the stems
+/// (`subr`, once numbered) goes before byte `at` of the charstrings' buffer, where
+/// "4 callsubr" follows.
+struct hint_switch {
+    size_t at = 0;
+    size_t stems_at = 0, stems_size = 0;  ///< the subroutine's bytes in the stem sets' buffer
+    size_t subr = 0;
 };
 
-/// A number as a Type 1 charstring encodes it.
-void put_type1_number(std::string &out, long value);
-/// A length: a whole number, or a fraction as "NUMERATOR DENOMINATOR div".
-void put_type1_length(std::string &out, double value);
+/// Charstrings whose hint switches are not numbered yet: glyphs are drafted independently of
+/// each other (on several threads), and numbered later in the font's order.
+struct type1_drafts {
+    std::string bytes;      ///< the charstrings, one after the other
+    std::string stem_sets;  ///< the bodies of the subroutines that the switches call
+    std::vector<hint_switch> switches;
+};
+
+/// Appends the charstring of a glyph that draws `glyph`, advancing by `advance` (in the Type 1
+/// font's units), to `out`. `scale` takes the font's units to the Type 1 font's (1 for a font
+/// of 1000 units per em).
+void draft_type1_glyph(type1_drafts &out, const t2_glyph &glyph, long advance, double scale);
+/// Appends the charstring of a glyph that draws nothing.
+void draft_empty_glyph(type1_drafts &out, long advance);
+
+/// The subroutines the charstrings call: the four standard ones, the hint replacement
+/// subroutine 4, then one a set of stems that a glyph switches to, in the order first switched
+/// to (shared by the glyphs that switch to the same set).
+class type1_subrs {
+  public:
+    type1_subrs();
+
+    /// The subroutine that sets the stems `body`, added where it is new; `body` must outlive
+    /// this object.
+    size_t number(std::string_view body);
+
+    const std::vector<std::string_view> &bodies() const { return bodies_; }
+
+  private:
+    std::vector<std::string> standard_;
+    std::vector<std::string_view> bodies_;
+    std::unordered_map<std::string_view, size_t> of_body_;
+};
+
+/// The bytes of `value` as a Type 1 charstring encodes a number: 1, 2 or 5.
+size_t type1_number_size(long value);
+/// Writes a number as a Type 1 charstring encodes it at `out`; gives the end of its bytes.
+char *put_type1_number(char *out, long value);
 
 }  // namespace metrix

@@ -3,41 +3,20 @@
 // a PFB file.
 #include "fontfile/type1_font.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <set>
+#include <cstring>
 
 #include "fontfile/postscript_name.h"
-#include "fontfile/type1_charstring.h"
-#include "fontfile/type2_charstring.h"
+#include "fontfile/type1_cipher.h"
+#include "fontfile/type1_glyphs.h"
+#include "fontfile/work_crew.h"
 
 namespace metrix {
 
 namespace {
-
-constexpr uint16_t eexec_key = 55665, charstring_key = 4330;
-constexpr size_t len_iv = 4;
-
-// Type 1 encryption of `plain` appended to `out`; `r` is the running key, returned as it
-// stands after the last byte.
-uint16_t encrypt_into(std::string &out, std::string_view plain, uint16_t r) {
-    size_t at = out.size();
-    out.resize(at + plain.size());
-    auto *to = reinterpret_cast<unsigned char *>(out.data() + at);
-    for (unsigned char c : plain) {
-        unsigned cipher = (c ^ (r >> 8)) & 0xffu;
-        r = static_cast<uint16_t>((cipher + r) * 52845u + 22719u);
-        *to++ = static_cast<unsigned char>(cipher);
-    }
-    return r;
-}
-
-std::string encrypt(std::string_view plain, uint16_t r) {
-    std::string out;
-    encrypt_into(out, plain, r);
-    return out;
-}
 
 // A number as the PostScript text shows it: whole numbers without a point.
 std::string number(double value) {
@@ -155,139 +134,53 @@ std::string private_values(const writer &w) {
     return out;
 }
 
-// The eexec-encrypted part, encrypted as it is written: text, and charstrings that are
-// encrypted with their own key on the way, both in one pass over their bytes.
-class eexec_stream {
-  public:
-    explicit eexec_stream(size_t size) {
-        out_.reserve(size);
-        text(lead_bytes());
+// The eexec-encrypted part begins with four bytes that no reader mistakes for hexadecimal
+// text or white space: readers that take either form look at the first four.
+std::string lead_bytes() {
+    for (char lead = 0;; ++lead) {
+        std::string first(4, lead);
+        type1_encrypt(first.data(), first.data(), first.size(), eexec_key);
+        bool hex = true;
+        for (char c : first)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        if (!hex && !std::isspace(static_cast<unsigned char>(first[0])))
+            return std::string(4, lead);
     }
-
-    void text(std::string_view plain) { r_ = encrypt_into(out_, plain, r_); }
-
-    void charstring(const std::string &plain) {
-        size_t at = out_.size();
-        out_.resize(at + len_iv + plain.size());
-        auto *to = reinterpret_cast<unsigned char *>(out_.data() + at);
-        uint16_t inner = charstring_key, outer = r_;
-        auto put = [&](unsigned char c) {
-            unsigned once = (c ^ (inner >> 8)) & 0xffu;
-            inner = static_cast<uint16_t>((once + inner) * 52845u + 22719u);
-            unsigned twice = (once ^ (outer >> 8)) & 0xffu;
-            outer = static_cast<uint16_t>((twice + outer) * 52845u + 22719u);
-            *to++ = static_cast<unsigned char>(twice);
-        };
-        for (size_t i = 0; i < len_iv; ++i)
-            put(0);
-        for (unsigned char c : plain)
-            put(c);
-        r_ = outer;
-    }
-
-    std::string take() { return std::move(out_); }
-
-  private:
-    // The part begins with four bytes that no reader mistakes for hexadecimal text or white
-    // space: readers that take either form look at the first four.
-    static std::string lead_bytes() {
-        for (char lead = 0;; ++lead) {
-            std::string first = encrypt(std::string(4, lead), eexec_key);
-            bool hex = true;
-            for (char c : first)
-                hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
-            if (!hex && !std::isspace(static_cast<unsigned char>(first[0])))
-                return std::string(4, lead);
-        }
-    }
-
-    std::string out_;
-    uint16_t r_ = eexec_key;
-};
-
-// "HEAD LENGTH RD <encrypted charstring> TAIL", a line of the Subrs or CharStrings.
-void add_entry(eexec_stream &out, const std::string &head, const std::string &plain,
-               const char *tail) {
-    out.text(head + " " + std::to_string(plain.size() + len_iv) + " RD ");
-    out.charstring(plain);
-    out.text(std::string(" ") + tail + "\n");
 }
 
-struct glyph_programs {
-    std::vector<std::pair<std::string, std::string>> charstrings;  // name, plain bytes
-    std::vector<std::string> subrs;
-    std::vector<std::string> warnings;
+// The eexec part's text around the Subrs' and the CharStrings' lines.
+struct private_text {
+    std::string head, middle, tail;
 };
 
-glyph_programs glyph_charstrings(const writer &w, std::span<const uint16_t> advances,
-                                 unsigned units_per_em, std::string_view shown) {
-    glyph_programs out;
-    type1_charstrings programs(w.scale);
-    std::set<std::string> named;
-    size_t duplicates = 0;
-    for (size_t gid = 0; gid < w.font.charstrings.size(); ++gid) {
-        const std::string &name = w.font.glyph_names[gid];
-        if (!named.insert(name).second) {
-            ++duplicates;
-            continue;
-        }
-        uint16_t units = gid < advances.size() ? advances[gid] : 0;
-        long advance = std::lround(units * 1000.0 / units_per_em);
-        t2_result run = run_type2(w.font, gid);
-        if (run.error.empty()) {
-            out.charstrings.emplace_back(name, programs.glyph(run.glyph, advance));
-            continue;
-        }
-        out.warnings.push_back("glyph " + name + " of " + std::string(shown) +
-                               " has a damaged charstring (" + run.error + "); it is drawn empty");
-        out.charstrings.emplace_back(name, programs.empty_glyph(advance));
-    }
-    if (duplicates == 1) {
-        out.warnings.push_back(
-            "1 glyph of " + std::string(shown) +
-            " repeats the name of an earlier one; the Type 1 font leaves it out");
-    } else if (duplicates > 1) {
-        out.warnings.push_back(
-            std::to_string(duplicates) + " glyphs of " + std::string(shown) +
-            " repeat the names of earlier ones; the Type 1 font leaves them out");
-    }
-    out.subrs = programs.subrs();
-    return out;
-}
-
-std::string private_part(const writer &w, const glyph_programs &glyphs) {
-    size_t size = 4096;
-    for (const auto &[name, plain] : glyphs.charstrings)
-        size += name.size() + plain.size() + 24;
-    for (const std::string &subr : glyphs.subrs)
-        size += subr.size() + 24;
-    eexec_stream out(size);
-    out.text(
-        "dup /Private 16 dict dup begin\n"
-        "/RD {string currentfile exch readstring pop} executeonly def\n"
-        "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n");
-    out.text(private_values(w));
-    out.text("/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n");
-    out.text("/Subrs " + std::to_string(glyphs.subrs.size()) + " array\n");
-    for (size_t i = 0; i < glyphs.subrs.size(); ++i)
-        add_entry(out, "dup " + std::to_string(i), glyphs.subrs[i], "NP");
-    out.text("ND\n2 index /CharStrings " + std::to_string(glyphs.charstrings.size()) +
-             " dict dup begin\n");
-    for (const auto &[name, plain] : glyphs.charstrings)
-        add_entry(out, "/" + name, plain, "ND");
-    out.text(
+private_text private_dictionary(const writer &w, const type1_glyphs &glyphs) {
+    private_text t;
+    t.head = lead_bytes() +
+             "dup /Private 16 dict dup begin\n"
+             "/RD {string currentfile exch readstring pop} executeonly def\n"
+             "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
+    t.head += private_values(w);
+    t.head += "/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n";
+    t.head += "/Subrs " + std::to_string(glyphs.subr_count()) + " array\n";
+    t.middle =
+        "ND\n2 index /CharStrings " + std::to_string(glyphs.glyph_count()) + " dict dup begin\n";
+    t.tail =
         "end\nend\nreadonly put\nnoaccess put\n"
-        "dup /FontName get exch definefont pop\nmark currentfile closefile\n");
-    return out.take();
+        "dup /FontName get exch definefont pop\nmark currentfile closefile\n";
+    return t;
 }
 
-void segment(std::string &pfb, uint8_t type, const std::string &data) {
-    pfb += static_cast<char>(0x80);
-    pfb += static_cast<char>(type);
-    auto size = static_cast<uint32_t>(data.size());
+char *put_text(char *at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char *put_segment_header(char *at, uint8_t type, size_t size) {
+    *at++ = static_cast<char>(0x80);
+    *at++ = static_cast<char>(type);
     for (int shift = 0; shift < 32; shift += 8)
-        pfb += static_cast<char>(size >> shift & 0xff);
-    pfb += data;
+        *at++ = static_cast<char>(static_cast<uint32_t>(size) >> shift & 0xff);
+    return at;
 }
 
 std::string trailer() {
@@ -297,10 +190,43 @@ std::string trailer() {
     return out + "cleartomark\n";
 }
 
+// The PFB file: the clear text, the eexec part (written plain, the charstrings encrypted on
+// the crew's threads, then encrypted in place) and the trailer, in one buffer sized once.
+std::string pfb_file(const writer &w, const type1_glyphs &glyphs, work_crew &crew) {
+    std::string clear = clear_text(w), end = trailer();
+    private_text p = private_dictionary(w, glyphs);
+    size_t eexec_size = p.head.size() + glyphs.subrs_size() + p.middle.size() +
+                        glyphs.charstrings_size() + p.tail.size();
+    std::string pfb(3 * 6 + clear.size() + eexec_size + end.size() + 2, '\0');
+    char *at = put_text(put_segment_header(pfb.data(), 1, clear.size()), clear);
+    char *eexec = put_segment_header(at, 2, eexec_size);
+    at = put_text(eexec, p.head);
+    glyphs.write_subrs(at);
+    at = put_text(at + glyphs.subrs_size(), p.middle);
+    glyphs.write_charstrings(at, crew);
+    at = put_text(at + glyphs.charstrings_size(), p.tail);
+    type1_encrypt(eexec, eexec, eexec_size, eexec_key);
+    at = put_text(put_segment_header(at, 1, end.size()), end);
+    put_text(at, "\x80\x03");
+    return pfb;
+}
+
+// Fewer glyphs than this a thread are converted faster than a thread starts.
+constexpr size_t glyphs_per_thread = 128;
+
+unsigned crew_size(size_t glyphs, unsigned threads) {
+    if (threads == 0) {
+        threads = static_cast<unsigned>(std::clamp<size_t>(
+            (glyphs + glyphs_per_thread - 1) / glyphs_per_thread, 1, machine_threads()));
+    }
+    return threads;
+}
+
 }  // namespace
 
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
-                                   unsigned units_per_em, std::string_view shown) {
+                                   unsigned units_per_em, std::string_view shown,
+                                   unsigned threads) {
     type1_font_result result;
     std::string file(shown);
     if (!is_postscript_name(font.name)) {
@@ -317,12 +243,10 @@ type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_
     }
     double matrix_units = 1000 * font.top.font_matrix[0];
     writer w{font, matrix_units == 1 ? 1.0 : matrix_units};
-    glyph_programs glyphs = glyph_charstrings(w, advances, units_per_em, shown);
-    segment(result.pfb, 1, clear_text(w));
-    segment(result.pfb, 2, private_part(w, glyphs));
-    segment(result.pfb, 1, trailer());
-    result.pfb += "\x80\x03";
-    result.warnings = std::move(glyphs.warnings);
+    work_crew crew(crew_size(font.charstrings.size(), threads));
+    type1_glyphs glyphs(font, advances, units_per_em, w.scale, crew);
+    result.warnings = glyphs.warnings(shown);
+    result.pfb = pfb_file(w, glyphs, crew);
     return result;
 }
 

@@ -21,8 +21,10 @@ struct type1_font_result {
 /// The Type 1 font of `font`: one charstring a glyph under its name, each advancing by its
 /// entry of `advances` (in units of `units_per_em`); outlines, stems and the Private DICT's
 /// values scaled to 1000 units per em and rounded, exact where the font has 1000 already.
-/// `shown` names the font file in messages.
+/// `shown` names the font file in messages. The glyphs are converted on `threads` threads (0:
+/// as many as the font's size and the machine make worth it); the bytes are the same for any.
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
-                                   unsigned units_per_em, std::string_view shown);
+                                   unsigned units_per_em, std::string_view shown,
+                                   unsigned threads = 0);
 
 }  // namespace metrix

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace metrix {
 
@@ -24,16 +25,63 @@ struct frame {
     size_t at = 0;
 };
 
-struct machine {
+// A stack of at most N values in place: the interpreter pushes and pops for every number of
+// every glyph, and a vector's checks and growth cost more than the rest of the step.
+template <class T, size_t N>
+class fixed_stack {
+  public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    T *begin() { return items_.data(); }
+    T *end() { return items_.data() + size_; }
+    const T *begin() const { return items_.data(); }
+    const T *end() const { return items_.data() + size_; }
+    T &operator[](size_t i) { return items_[i]; }
+    const T &operator[](size_t i) const { return items_[i]; }
+    T &back() { return items_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void push_back(const T &value) { items_[size_++] = value; }  // the callers check the room
+    void erase_first() {
+        std::copy(begin() + 1, end(), begin());
+        --size_;
+    }
+
+  private:
+    std::array<T, N> items_{};
+    size_t size_ = 0;
+};
+
+}  // namespace
+
+struct type2_machine {
     const cff_font &font;
     t2_glyph glyph;
-    std::vector<double> stack;
-    std::vector<frame> calls;
+    fixed_stack<double, max_stack> stack;
+    fixed_stack<frame, max_nesting + 2> calls;  // the glyph's own and the nested calls
     std::array<double, transient_size> transient{};
     double x = 0, y = 0;
     bool width_seen = false, ended = false;
     size_t operations = 0;
     std::string error;
+
+    explicit type2_machine(const cff_font &f) : font(f) {}
+
+    // Ready for the next glyph, keeping the room the last ones took.
+    void reset() {
+        glyph.stems.clear();
+        glyph.masks.clear();
+        glyph.steps.clear();
+        glyph.seac = false;
+        glyph.seac_args = {};
+        stack.clear();
+        calls.clear();
+        transient = {};
+        x = y = 0;
+        width_seen = ended = false;
+        operations = 0;
+        error.clear();
+    }
 
     bool fail(const std::string &reason) {
         if (error.empty())
@@ -55,7 +103,7 @@ struct machine {
     // operand than it needs; `extra` tells whether the count says so.
     void take_width(bool extra) {
         if (!width_seen && extra && !stack.empty())
-            stack.erase(stack.begin());
+            stack.erase_first();
         width_seen = true;
     }
 
@@ -136,7 +184,7 @@ struct machine {
     bool end_char();
 };
 
-bool machine::call(const std::vector<cff_bytes> &subrs) {
+bool type2_machine::call(const std::vector<cff_bytes> &subrs) {
     if (stack.empty())
         return fail("callsubr without a subroutine number");
     double number = stack.back() + static_cast<double>(subr_bias(subrs.size()));
@@ -149,7 +197,7 @@ bool machine::call(const std::vector<cff_bytes> &subrs) {
     return true;
 }
 
-bool machine::end_char() {
+bool type2_machine::end_char() {
     take_width(stack.size() == 1 || stack.size() == 5);
     if (stack.size() == 4) {
         glyph.seac = true;
@@ -163,7 +211,7 @@ bool machine::end_char() {
 }
 
 // rlineto, hlineto, vlineto, the moves.
-bool machine::path(int op) {
+bool type2_machine::path(int op) {
     size_t n = stack.size();
     switch (op) {
         case 21:  // rmoveto
@@ -201,8 +249,8 @@ bool machine::path(int op) {
 
 // The curve operators: rrcurveto, rcurveline, rlinecurve, vvcurveto, hhcurveto, vhcurveto,
 // hvcurveto.
-bool machine::curves(int op) {
-    const std::vector<double> &s = stack;
+bool type2_machine::curves(int op) {
+    const auto &s = stack;
     size_t n = s.size(), i = 0;
     auto wrong = [&](const char *name) {
         return fail(std::string("wrong number of operands to ") + name);
@@ -259,8 +307,8 @@ bool machine::curves(int op) {
 }
 
 // The flex operators, drawn as their two curves.
-bool machine::flex(int op) {
-    const std::vector<double> &s = stack;
+bool type2_machine::flex(int op) {
+    const auto &s = stack;
     static const size_t wanted[] = {7, 13, 9, 11};  // hflex, flex, hflex1, flex1
     if (s.size() != wanted[op - 34])
         return fail("wrong number of operands to a flex operator");
@@ -291,7 +339,7 @@ bool machine::flex(int op) {
 }
 
 // The arithmetic and storage operators of the escape byte.
-bool machine::arithmetic(int op) {
+bool type2_machine::arithmetic(int op) {
     static const size_t needs[] = {0, 0, 0, 2, 2, 1, 0, 0, 0, 1, 2, 2, 2, 0, 1, 2,
                                    0, 0, 1, 0, 2, 1, 4, 0, 2, 0, 1, 1, 2, 1, 2};
     if (op > 30 || stack.size() < needs[op])
@@ -383,7 +431,7 @@ bool machine::arithmetic(int op) {
     }
 }
 
-bool machine::escaped(int op) {
+bool type2_machine::escaped(int op) {
     if (op >= 34 && op <= 37)
         return flex(op);
     if (op == 0)  // dotsection: obsolete, ignored
@@ -393,7 +441,7 @@ bool machine::escaped(int op) {
     return arithmetic(op);
 }
 
-bool machine::step(int op) {
+bool type2_machine::step(int op) {
     switch (op) {
         case 1:
         case 18:
@@ -435,7 +483,7 @@ bool machine::step(int op) {
     }
 }
 
-bool machine::run(cff_bytes code) {
+bool type2_machine::run(cff_bytes code) {
     calls.push_back({code, 0});
     while (!ended) {
         frame &f = calls.back();
@@ -483,18 +531,27 @@ bool machine::run(cff_bytes code) {
     return true;
 }
 
-}  // namespace
+type2_runner::type2_runner(const cff_font &font)
+    : machine_(std::make_unique<type2_machine>(font)) {}
+
+type2_runner::~type2_runner() = default;
+
+const t2_glyph &type2_runner::run(size_t gid, std::string &error) {
+    type2_machine &m = *machine_;
+    m.reset();
+    if (gid >= m.font.charstrings.size()) {
+        error = "no such glyph";
+        return m.glyph;
+    }
+    if (!m.run(m.font.charstrings[gid]))
+        error = m.error;
+    return m.glyph;
+}
 
 t2_result run_type2(const cff_font &font, size_t gid) {
-    machine m{font, {}, {}, {}, {}, 0, 0, false, false, 0, {}};
+    type2_runner runner(font);
     t2_result result;
-    if (gid >= font.charstrings.size()) {
-        result.error = "no such glyph";
-        return result;
-    }
-    if (!m.run(font.charstrings[gid]))
-        result.error = m.error;
-    result.glyph = std::move(m.glyph);
+    result.glyph = runner.run(gid, result.error);
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,24 @@ struct t2_result {
 /// Runs the charstring of glyph `gid` of `font`, checking every operand, the stack depth
 /// (48), the subroutine nesting (10) and the stem count (96).
 t2_result run_type2(const cff_font &font, size_t gid);
+
+struct type2_machine;
+
+/// Runs the charstrings of one font glyph after glyph, as run_type2 does, keeping the room
+/// that earlier glyphs took (a font's glyphs are run by the thousand).
+class type2_runner {
+  public:
+    explicit type2_runner(const cff_font &font);
+    ~type2_runner();
+    type2_runner(const type2_runner &) = delete;
+    type2_runner &operator=(const type2_runner &) = delete;
+
+    /// What glyph `gid` draws, valid until the next run; `error` is set when its charstring
+    /// cannot be run (and left alone when it can).
+    const t2_glyph &run(size_t gid, std::string &error);
+
+  private:
+    std::unique_ptr<type2_machine> machine_;
+};
 
 }  // namespace metrix

@@ -194,6 +194,38 @@ TEST(DamagedCharstring, LeavesTheOtherGlyphsAlone) {
               "0 640 hsbw 100 0 rmoveto 0 5 rlineto closepath endchar");
 }
 
+// The glyphs are converted on several threads, a few glyph ids a task, and their hint switches
+// numbered in the font's order afterwards: any number of threads gives the same program, and
+// the warnings in the font's order.
+TEST(Type1Writer, GivesTheSameBytesOnAnyNumberOfThreads) {
+    for (const char *name : {"damaged.otf", "hinted.otf"}) {
+        SCOPED_TRACE(name);
+        bytes table = cff_table(font_bytes(name));
+        metrix::cff_result read = metrix::read_cff(table);
+        ASSERT_TRUE(read.font) << read.error;
+        std::vector<uint16_t> advances(read.font->charstrings.size(), 500);
+        metrix::type1_font_result one =
+            metrix::write_type1_font(*read.font, advances, 1000, name, 1);
+        ASSERT_EQ(one.error, "");
+        for (unsigned threads : {2u, 3u, 8u}) {
+            metrix::type1_font_result many =
+                metrix::write_type1_font(*read.font, advances, 1000, name, threads);
+            EXPECT_EQ(many.pfb, one.pfb) << threads << " threads";
+            EXPECT_EQ(many.warnings, one.warnings) << threads << " threads";
+        }
+        // Each damaged glyph's warning comes in the order of the glyphs.
+        std::vector<std::string> expected;
+        for (const std::string &glyph : read.font->glyph_names) {
+            std::string head = "glyph " + glyph + " of " + name + " has a damaged charstring";
+            for (const std::string &warning : one.warnings) {
+                if (warning.starts_with(head + " ("))
+                    expected.push_back(warning);
+            }
+        }
+        EXPECT_EQ(one.warnings, expected);
+    }
+}
+
 // A table cut anywhere is an error, never a read beyond the cut (the sanitizer build tells).
 TEST(CffReader, EveryTruncationIsAnError) {
     bytes table = cff_table(font_bytes("hinted.otf"));

@@ -1,0 +1,79 @@
+// The crew's helpers wait for a task list, take its tasks one at a time under the lock (a task
+// is a block of work far larger than the lock), and say when they have run out.
+#include "fontfile/work_crew.h"
+
+#include <algorithm>
+
+namespace metrix {
+
+unsigned machine_threads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+work_crew::work_crew(unsigned threads) {
+    for (unsigned i = 1; i < threads; ++i)
+        helpers_.emplace_back([this, i] { serve(i); });
+}
+
+work_crew::~work_crew() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    started_.notify_all();
+    for (std::thread &helper : helpers_)
+        helper.join();
+}
+
+void work_crew::run(size_t count, const task_function &task) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = &task;
+        count_ = count;
+        next_ = 0;
+        busy_ = helpers_.size();
+        ++list_;
+    }
+    started_.notify_all();
+    take_tasks(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return busy_ == 0; });
+    task_ = nullptr;
+}
+
+void work_crew::take_tasks(unsigned thread) {
+    for (;;) {
+        size_t i = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (next_ >= count_)
+                return;
+            i = next_++;
+        }
+        (*task_)(i, thread);
+    }
+}
+
+void work_crew::serve(unsigned thread) {
+    unsigned long done = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            started_.wait(lock, [&] { return stopping_ || list_ != done; });
+            if (stopping_)
+                return;
+            done = list_;
+        }
+        take_tasks(thread);
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            last = --busy_ == 0;
+        }
+        if (last)
+            finished_.notify_one();
+    }
+}
+
+}  // namespace metrix
