@@ -10,8 +10,13 @@ set_target_properties(libtrove PROPERTIES EXPORT_NAME trove)
 # look for libraries in the current directory.
 set(installed_programs)
 foreach(program metrix metrix_family trove_tool)
-  if(TARGET ${program})
-    list(APPEND installed_programs ${program})
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  list(APPEND installed_programs ${program})
+  # A program that carries the library's code (trove on POSIX) needs no run path.
+  get_target_property(libraries ${program} LINK_LIBRARIES)
+  if(libraries MATCHES "(^|;)libtrove(;|$)")
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}"
                                                 BUILD_WITH_INSTALL_RPATH ON)
   endif()

@@ -16,6 +16,9 @@ bool put_env(const std::string &name, const std::string &value);
 uint64_t put_env_calls();
 /// The real path of the running program.
 std::optional<std::string> executable_path();
+/// Whether `path`, as executable_path() gave it, is already the file's full name with every
+/// link resolved, so that no further resolution (a system call per directory) is needed.
+bool executable_path_is_resolved(const std::string &path);
 /// The value of the home variable as the system reads it: on Windows with its %NAME%
 /// references expanded (none when that fails or needs more than 260 bytes), elsewhere as is.
 std::optional<std::string> expand_home_value(const std::string &value);

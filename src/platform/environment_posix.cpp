@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/environment.h"
@@ -46,6 +47,14 @@ std::optional<std::string> executable_path() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+bool executable_path_is_resolved(const std::string &path) {
+    // The system resolves the link itself; it marks a program whose file is gone.
+    constexpr std::string_view gone = " (deleted)";
+    return !path.empty() && path[0] == '/' &&
+           !(path.size() >= gone.size() &&
+             path.compare(path.size() - gone.size(), gone.size(), gone) == 0);
 }
 
 std::optional<std::string> expand_home_value(const std::string &value) {

@@ -67,6 +67,11 @@ std::optional<std::string> executable_path() {
     }
 }
 
+bool executable_path_is_resolved(const std::string &) {
+    // The module's name may hold short (8.3) names: the long form comes from the file system.
+    return false;
+}
+
 std::optional<std::string> expand_home_value(const std::string &value) {
     char expanded[MAX_PATH];
     const DWORD length = ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t lock_magic = 0x4c565254;  // "TRVL": set-up of the mutex is complete
 // The block's memory is reserved in steps of at least this much as its storage is handed out.
-constexpr uint64_t reserve_step = 65536;
+constexpr uint64_t reserve_step = 8192;
 
 /// XDG_RUNTIME_DIR when it names a directory of this user's own that no one else may enter;
 /// empty otherwise.

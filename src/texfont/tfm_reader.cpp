@@ -1,8 +1,7 @@
 #include "texfont/tfm_reader.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace metrix {
 namespace {
@@ -187,13 +186,24 @@ std::optional<tfm_file> read_tfm_bytes(const std::vector<unsigned char> &bytes,
 
 std::optional<std::vector<unsigned char>> read_binary_file(const std::string &path,
                                                            std::string &error) {
-    std::ifstream in(path, std::ios::binary);
+    // C streams, not iostreams: the programs that check fonts would otherwise carry the
+    // whole locale machinery, and pay for it at every start.
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"),
+                                                        &std::fclose);
     if (!in) {
         error = "cannot open " + path;
         return std::nullopt;
     }
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(in.get())) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 std::optional<tfm_file> read_tfm_path(const std::string &path, std::string &error) {

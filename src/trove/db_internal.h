@@ -16,6 +16,10 @@ namespace trove {
 /// The database table's buckets at the least; more for large ls-R files (db_buckets_for).
 constexpr uint32_t db_table_buckets = 15991;
 constexpr uint32_t alias_table_buckets = 1009;
+/// The database table's buckets when every ls-R is answered by its index: it then holds only
+/// the files entered later (fonts made during a run), and a full-sized array would cost a
+/// cold lookup the memory it touches.
+constexpr uint32_t entered_only_buckets = 1009;
 
 /// The top directories of the loaded databases, each ending with a separator.
 extern std::vector<std::string> db_dir_list;

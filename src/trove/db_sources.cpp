@@ -268,7 +268,9 @@ hash_table db_load_sources(const std::vector<std::string> &files) {
             for_table.push_back(files[i]);
         }
     }
-    hash_table table = hash_create(db_buckets_for(for_table), TRV_HASH_DB);
+    const bool entered_only = for_table.empty() && !files.empty();
+    hash_table table =
+        hash_create(entered_only ? entered_only_buckets : db_buckets_for(for_table), TRV_HASH_DB);
     std::vector<std::string> records;
     for (planned &p : plan) {
         if (p.indexed) {

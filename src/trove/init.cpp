@@ -182,8 +182,8 @@ void trv_locate_executable(const char *argv0) {
     if (!found) {
         trv_fatal("Can't determine where the executable %s is.\n", argv0 ? argv0 : "");
     }
-    std::string path;
-    if (!trv_long_path_name(*found, path)) {
+    std::string path = *found;
+    if (!platform::executable_path_is_resolved(path) && !trv_long_path_name(*found, path)) {
         trv_fatal("This path points to an invalid file : %s\n", found->c_str());
     }
     std::replace(path.begin(), path.end(), '\\', '/');

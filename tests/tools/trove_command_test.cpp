@@ -266,7 +266,7 @@ std::pair<long, long> database_table(const std::string &status) {
 // The database table is sized for the ls-R it is made for, so that chains stay short at any
 // size: a small one keeps the usual 15991 buckets, a large one gets about a bucket an entry.
 // Answers and their order are the same either way. (Indexes off: with them the table holds
-// only what is entered later.)
+// only what is entered later, in a small table.)
 TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
     tree_.write("cnf/texmf.cnf",
                 "TEXMFDBS = " + tree_.path("db") + "\nTFMFONTS = " + tree_.path("db") + "//\n");
@@ -292,6 +292,10 @@ TEST_F(TroveCommand, TheDatabaseTableIsSizedForItsFiles) {
             expected += tree_.path("db/d299/common.tfm") + "\n";
         }
         EXPECT_EQ(found.out, expected);
+        // Answered by its index, the ls-R leaves the table to the files entered later.
+        auto indexed = tree_.run({"status"});
+        EXPECT_EQ(database_table(indexed.out), std::make_pair(1009L, 0L)) << indexed.out;
+        EXPECT_EQ(tree_.run({"find", "--all", "common.tfm"}).out, expected);
     }
 }
 
