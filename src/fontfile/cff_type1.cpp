@@ -2,6 +2,7 @@
 #include "fontfile/cff_type1.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fontfile/cff.h"
@@ -55,29 +56,89 @@ std::string cff_error(const std::string &shown, const std::string &error, bool c
 
 }  // namespace
 
-cff_type1_result type1_of_font_file(std::span<const uint8_t> bytes, std::string_view shown) {
-    cff_type1_result result;
-    std::string file(shown);
-    sfnt_table_lookup cff = find_sfnt_table(bytes, "CFF ");
-    if (!cff.error.empty()) {
-        result.cff = true;
-        result.program.error = cff_error(file, cff.error);
+type1_font_job::type1_font_job(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string shown)
+    : bytes_(std::move(bytes)), shown_(std::move(shown)) {
+    sfnt_table_lookup cff = find_sfnt_table(*bytes_, "CFF ");
+    cff_ = cff.found || !cff.error.empty();
+    if (!cff.found) {
+        findings_.error = cff.error.empty() ? "" : cff_error(shown_, cff.error);
+        found_ = true;
+        return;
     }
-    if (!cff.found)
-        return result;
-    result.cff = true;
-    cff_result read = read_cff(cff.bytes);
+    table_ = cff.bytes;
+    thread_ = std::thread([this] { make(); });
+}
+
+type1_font_job::~type1_font_job() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// The font's tables, and whether a Type 1 font can hold its names.
+void type1_font_job::check_font() {
+    cff_result read = read_cff(table_);
     if (!read.font) {
-        result.program.error = cff_error(file, read.error, read.cid_keyed);
-        return result;
+        findings_.error = cff_error(shown_, read.error, read.cid_keyed);
+        return;
     }
-    horizontal_metrics metrics = read_advances(bytes, read.font->charstrings.size());
+    horizontal_metrics metrics = read_advances(*bytes_, read.font->charstrings.size());
     if (!metrics.error.empty()) {
-        result.program.error = cff_error(file, metrics.error);
-        return result;
+        findings_.error = cff_error(shown_, metrics.error);
+        return;
     }
-    result.ps_name = read.font->name;
-    result.program = write_type1_font(*read.font, metrics.advances, metrics.units_per_em, shown);
+    findings_.ps_name = read.font->name;
+    findings_.error = type1_font_writer::name_error(*read.font, shown_);
+    font_ = std::make_unique<cff_font>(std::move(*read.font));
+    advances_ = std::move(metrics.advances);
+    units_per_em_ = metrics.units_per_em;
+}
+
+void type1_font_job::make() {
+    check_font();
+    std::optional<type1_font_writer> writer;
+    if (findings_.error.empty()) {
+        writer.emplace(*font_, advances_, units_per_em_);
+        findings_.warnings = writer->warnings(shown_);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        found_ = true;
+    }
+    changed_.notify_all();
+    pfb_bytes pfb;
+    if (writer)
+        pfb = writer->write();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pfb_ = std::move(pfb);
+    }
+    changed_.notify_all();
+}
+
+const type1_font_job::findings &type1_font_job::found() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return found_; });
+    return findings_;
+}
+
+std::string_view type1_font_job::pfb() {
+    if (!thread_.joinable())
+        return {};
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return pfb_.has_value(); });
+    return pfb_->view();
+}
+
+cff_type1_result type1_of_font_file(std::span<const uint8_t> bytes, std::string_view shown) {
+    type1_font_job job(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()),
+                       std::string(shown));
+    cff_type1_result result;
+    result.cff = job.cff();
+    const type1_font_job::findings &found = job.found();
+    result.ps_name = found.ps_name;
+    result.program.error = found.error;
+    result.program.warnings = found.warnings;
+    result.program.pfb = std::string(job.pfb());
     return result;
 }
 

@@ -48,6 +48,11 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
 font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
                                            const feature_request &request = {},
                                            const kern_choice &kerned = {});
+/// As above, the bytes shared with their other readers.
+font_file_result read_font_deferring_boxes(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                           std::string_view name,
+                                           const feature_request &request = {},
+                                           const kern_choice &kerned = {});
 
 /// What a font file is, for a user to read.
 struct font_info {

@@ -26,6 +26,12 @@ font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::stri
     return read_font_bytes(bytes, name, request, kerned);
 }
 
+font_file_result read_font_deferring_boxes(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                           std::string_view name, const feature_request &request,
+                                           const kern_choice &kerned) {
+    return read_font_bytes(*bytes, name, request, kerned);
+}
+
 font_info_result read_font_info(std::span<const uint8_t>, std::string_view name) {
     font_info_result result;
     result.error = no_font_files(name);

@@ -37,7 +37,7 @@ using face_handle = std::unique_ptr<FT_FaceRec_, face_closer>;
 // deferred, it keeps the face and the font's bytes to answer for them.
 class font_reader final : public deferred_boxes {
   public:
-    std::vector<uint8_t> bytes;  // the font's, when the reader keeps them
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // the font's, when the reader keeps them
     library_handle library;
     face_handle face_owner;  // after the library, which outlives it
     FT_Face face = nullptr;
@@ -506,13 +506,20 @@ font_file_result read_font_bytes(std::span<const uint8_t> bytes, std::string_vie
 font_file_result read_font_deferring_boxes(std::vector<uint8_t> bytes, std::string_view name,
                                            const feature_request &request,
                                            const kern_choice &kerned) {
+    return read_font_deferring_boxes(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
+                                     name, request, kerned);
+}
+
+font_file_result read_font_deferring_boxes(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                           std::string_view name, const feature_request &request,
+                                           const kern_choice &kerned) {
     font_file_result result;
     auto r = std::make_unique<font_reader>();
     r->bytes = std::move(bytes);
     r->deferring = true;
     r->request = request;
     r->kerned = &kerned;
-    read_font(*r, r->bytes, name, result);
+    read_font(*r, *r->bytes, name, result);
     r->kerned = nullptr;  // the caller's, which may not outlive the boxes
     if (result.metrics)
         result.boxes = std::move(r);

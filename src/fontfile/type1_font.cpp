@@ -190,27 +190,6 @@ std::string trailer() {
     return out + "cleartomark\n";
 }
 
-// The PFB file: the clear text, the eexec part (written plain, the charstrings encrypted on
-// the crew's threads, then encrypted in place) and the trailer, in one buffer sized once.
-std::string pfb_file(const writer &w, const type1_glyphs &glyphs, work_crew &crew) {
-    std::string clear = clear_text(w), end = trailer();
-    private_text p = private_dictionary(w, glyphs);
-    size_t eexec_size = p.head.size() + glyphs.subrs_size() + p.middle.size() +
-                        glyphs.charstrings_size() + p.tail.size();
-    std::string pfb(3 * 6 + clear.size() + eexec_size + end.size() + 2, '\0');
-    char *at = put_text(put_segment_header(pfb.data(), 1, clear.size()), clear);
-    char *eexec = put_segment_header(at, 2, eexec_size);
-    at = put_text(eexec, p.head);
-    glyphs.write_subrs(at);
-    at = put_text(at + glyphs.subrs_size(), p.middle);
-    glyphs.write_charstrings(at, crew);
-    at = put_text(at + glyphs.charstrings_size(), p.tail);
-    type1_encrypt(eexec, eexec, eexec_size, eexec_key);
-    at = put_text(put_segment_header(at, 1, end.size()), end);
-    put_text(at, "\x80\x03");
-    return pfb;
-}
-
 // Fewer glyphs than this a thread are converted faster than a thread starts.
 constexpr size_t glyphs_per_thread = 128;
 
@@ -222,31 +201,76 @@ unsigned crew_size(size_t glyphs, unsigned threads) {
     return threads;
 }
 
+double type1_scale(const cff_font &font) {
+    double matrix_units = 1000 * font.top.font_matrix[0];
+    return matrix_units == 1 ? 1.0 : matrix_units;
+}
+
 }  // namespace
+
+std::string type1_font_writer::name_error(const cff_font &font, std::string_view shown) {
+    std::string file(shown);
+    if (!is_postscript_name(font.name)) {
+        return "! font file " + file + " names its CFF font " + ps_string(font.name) +
+               ", which is no PostScript name";
+    }
+    for (const std::string &name : font.glyph_names) {
+        if (!is_postscript_name(name)) {
+            return "! font file " + file + " names a glyph " + ps_string(name) +
+                   ", which is no PostScript name";
+        }
+    }
+    return "";
+}
+
+type1_font_writer::type1_font_writer(const cff_font &font, std::span<const uint16_t> advances,
+                                     unsigned units_per_em, unsigned threads)
+    : font_(font),
+      scale_(type1_scale(font)),
+      crew_(std::make_unique<work_crew>(crew_size(font.charstrings.size(), threads))),
+      glyphs_(std::make_unique<type1_glyphs>(font, advances, units_per_em, scale_, *crew_)) {}
+
+type1_font_writer::~type1_font_writer() = default;
+
+std::vector<std::string> type1_font_writer::warnings(std::string_view shown) const {
+    return glyphs_->warnings(shown);
+}
+
+// The PFB file: the clear text, the eexec part (written plain, the charstrings encrypted on
+// the crew's threads, then encrypted in place) and the trailer, in one buffer sized once.
+pfb_bytes type1_font_writer::write() {
+    writer w{font_, scale_};
+    const type1_glyphs &glyphs = *glyphs_;
+    std::string clear = clear_text(w), end = trailer();
+    private_text p = private_dictionary(w, glyphs);
+    size_t eexec_size = p.head.size() + glyphs.subrs_size() + p.middle.size() +
+                        glyphs.charstrings_size() + p.tail.size();
+    pfb_bytes pfb;
+    pfb.size = 3 * 6 + clear.size() + eexec_size + end.size() + 2;
+    pfb.data = std::make_unique_for_overwrite<char[]>(pfb.size);
+    char *at = put_text(put_segment_header(pfb.data.get(), 1, clear.size()), clear);
+    char *eexec = put_segment_header(at, 2, eexec_size);
+    at = put_text(eexec, p.head);
+    glyphs.write_subrs(at);
+    at = put_text(at + glyphs.subrs_size(), p.middle);
+    glyphs.write_charstrings(at, *crew_);
+    at = put_text(at + glyphs.charstrings_size(), p.tail);
+    type1_encrypt(eexec, eexec, eexec_size, eexec_key);
+    at = put_text(put_segment_header(at, 1, end.size()), end);
+    put_text(at, "\x80\x03");
+    return pfb;
+}
 
 type1_font_result write_type1_font(const cff_font &font, std::span<const uint16_t> advances,
                                    unsigned units_per_em, std::string_view shown,
                                    unsigned threads) {
     type1_font_result result;
-    std::string file(shown);
-    if (!is_postscript_name(font.name)) {
-        result.error = "! font file " + file + " names its CFF font " + ps_string(font.name) +
-                       ", which is no PostScript name";
+    result.error = type1_font_writer::name_error(font, shown);
+    if (!result.error.empty())
         return result;
-    }
-    for (const std::string &name : font.glyph_names) {
-        if (!is_postscript_name(name)) {
-            result.error = "! font file " + file + " names a glyph " + ps_string(name) +
-                           ", which is no PostScript name";
-            return result;
-        }
-    }
-    double matrix_units = 1000 * font.top.font_matrix[0];
-    writer w{font, matrix_units == 1 ? 1.0 : matrix_units};
-    work_crew crew(crew_size(font.charstrings.size(), threads));
-    type1_glyphs glyphs(font, advances, units_per_em, w.scale, crew);
-    result.warnings = glyphs.warnings(shown);
-    result.pfb = pfb_file(w, glyphs, crew);
+    type1_font_writer writer(font, advances, units_per_em, threads);
+    result.warnings = writer.warnings(shown);
+    result.pfb = std::string(writer.write().view());
     return result;
 }
 

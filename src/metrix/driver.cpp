@@ -133,10 +133,11 @@ void convert(std::FILE *afm) {
     if (options.install)
         options.font_file = install_sources();
     else if (has_font_program())
-        write_font_program_beside_tfm();
+        open_font_program_beside_tfm();
     std::fputs(map_line().c_str(), stdout);
     if (options.vpl_level != 0)
         write_virtual_font();
+    finish_font_program();
     if (options.install)
         install_map_lines({map_line()});
 }

@@ -2,6 +2,7 @@
 #include "metrix/font_file.h"
 
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,7 +92,7 @@ trv_file_format font_file_format(std::string_view name) {
 }
 
 void read_font_file(std::FILE *stream, std::string_view name, const kern_choice &kerned) {
-    std::vector<uint8_t> bytes = read_font_stream(stream, name);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(read_font_stream(stream, name));
     // The boxes are read as the steps need them, unless -e or -s transform them: a value out of
     // range must then stop the conversion at once, as it stops that of the AFM.
     make_font_program(bytes, name);
@@ -99,7 +100,7 @@ void read_font_file(std::FILE *stream, std::string_view name, const kern_choice 
     feature_request request = requested_features();
     font_file_result result =
         deferred ? read_font_deferring_boxes(std::move(bytes), name, request, kerned)
-                 : read_font_bytes(bytes, name, request, kerned);
+                 : read_font_bytes(*bytes, name, request, kerned);
     if (!result.metrics)
         conv_error(result.error);
     for (const std::string &warning : result.warnings)

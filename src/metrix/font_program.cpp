@@ -2,6 +2,8 @@
 #include "metrix/font_program.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "fontfile/cff_type1.h"
@@ -13,8 +15,11 @@ namespace metrix {
 
 namespace {
 
-cff_type1_result made;
+// Destroyed at the process's end, after waiting for its threads (a fatal error ends the run
+// while they may still be working).
+std::optional<type1_font_job> made;
 std::string file_name;
+std::FILE *written_beside_tfm = nullptr;  // the output opened for the program
 
 // The TFM file's directory as typed, with its separator; empty for the current directory.
 std::string tfm_directory() {
@@ -24,21 +29,22 @@ std::string tfm_directory() {
 
 }  // namespace
 
-void make_font_program(std::span<const uint8_t> bytes, std::string_view name) {
-    made = type1_of_font_file(bytes, name);
-    if (made.cff && made.program.error.empty()) {
-        // A PostScript name holds no separator (the writer checked), so it names no other
-        // directory's file.
-        file_name = made.ps_name + ".pfb";
-        options.font_file = file_name;
-    }
+void make_font_program(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string_view name) {
+    made.emplace(std::move(bytes), std::string(name));
 }
 
 void report_font_program() {
-    if (!made.program.error.empty())
-        conv_error(made.program.error);
-    for (const std::string &warning : made.program.warnings)
+    if (!made || !made->cff())
+        return;
+    const type1_font_job::findings &found = made->found();
+    if (!found.error.empty())
+        conv_error(found.error);
+    for (const std::string &warning : found.warnings)
         conv_error(warning);
+    // A PostScript name holds no separator (the writer checked), so it names no other
+    // directory's file.
+    file_name = found.ps_name + ".pfb";
+    options.font_file = file_name;
 }
 
 bool has_font_program() {
@@ -49,14 +55,20 @@ const std::string &font_program_name() {
     return file_name;
 }
 
-const std::string &font_program_bytes() {
-    return made.program.pfb;
+std::string_view font_program_bytes() {
+    return made ? made->pfb() : std::string_view();
 }
 
-void write_font_program_beside_tfm() {
-    std::FILE *stream = open_output(tfm_directory() + file_name, output_kind::pfb);
-    std::fwrite(font_program_bytes().data(), 1, font_program_bytes().size(), stream);
-    check_output(stream);
+void open_font_program_beside_tfm() {
+    written_beside_tfm = open_output(tfm_directory() + file_name, output_kind::pfb);
+}
+
+void finish_font_program() {
+    if (written_beside_tfm == nullptr)
+        return;
+    std::string_view bytes = font_program_bytes();
+    std::fwrite(bytes.data(), 1, bytes.size(), written_beside_tfm);
+    check_output(std::exchange(written_beside_tfm, nullptr));
 }
 
 }  // namespace metrix

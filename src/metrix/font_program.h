@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace metrix {
 
-/// Makes the Type 1 program of the font file `name` when it has CFF outlines, and makes it the
-/// map line's font file. Its errors and warnings go through conv_error once `report` is called.
-void make_font_program(std::span<const uint8_t> bytes, std::string_view name);
+/// Starts making the Type 1 program of the font file `name` when it has CFF outlines (on
+/// threads of its own, while the conversion goes on), and makes it the map line's font file.
+/// Its errors and warnings go through conv_error once `report` is called.
+void make_font_program(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string_view name);
 /// Reports what make_font_program found: fatal errors end the run.
 void report_font_program();
 
@@ -20,10 +22,13 @@ void report_font_program();
 bool has_font_program();
 /// Its file name, PSNAME.pfb.
 const std::string &font_program_name();
-/// Its bytes.
-const std::string &font_program_bytes();
+/// Its bytes, once they are made.
+std::string_view font_program_bytes();
 
-/// Writes the program into the directory of the TFM file, as an output of this run.
-void write_font_program_beside_tfm();
+/// Opens the program's output in the directory of the TFM file, as an output of this run.
+void open_font_program_beside_tfm();
+/// Writes the program into that output once it is made, the run's other outputs written
+/// meanwhile.
+void finish_font_program();
 
 }  // namespace metrix

@@ -121,7 +121,7 @@ std::optional<std::string> read_whole(const std::string &name, bool traced) {
 
 namespace {
 
-void write_all(std::FILE *stream, const std::string &text) {
+void write_all(std::FILE *stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     check_output(stream);
 }
