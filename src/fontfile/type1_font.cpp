@@ -4,10 +4,13 @@
 #include "fontfile/type1_font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "fontfile/postscript_name.h"
 #include "fontfile/type1_cipher.h"
@@ -252,12 +255,31 @@ pfb_bytes type1_font_writer::write() {
     char *eexec = put_segment_header(at, 2, eexec_size);
     at = put_text(eexec, p.head);
     glyphs.write_subrs(at);
-    at = put_text(at + glyphs.subrs_size(), p.middle);
-    glyphs.write_charstrings(at, *crew_);
-    at = put_text(at + glyphs.charstrings_size(), p.tail);
-    type1_encrypt(eexec, eexec, eexec_size, eexec_key);
+    char *lines = put_text(at + glyphs.subrs_size(), p.middle);
+    at = put_text(lines + glyphs.charstrings_size(), p.tail);
     at = put_text(put_segment_header(at, 1, end.size()), end);
     put_text(at, "\x80\x03");
+    // The lines are written on the helpers while this thread encrypts what is written.
+    std::vector<std::atomic<bool>> written(glyphs.part_count());
+    crew_->run_beside(
+        glyphs.part_count(),
+        [&](size_t k, unsigned) {
+            glyphs.write_part(k, lines);
+            written[k].store(true, std::memory_order_release);
+        },
+        [&] {
+            uint16_t key =
+                type1_encrypt(eexec, eexec, static_cast<size_t>(lines - eexec), eexec_key);
+            size_t from = 0;
+            for (size_t k = 0; k < glyphs.part_count(); ++k) {
+                while (!written[k].load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                size_t to = glyphs.part_end(k);
+                key = type1_encrypt(lines + from, lines + from, to - from, key);
+                from = to;
+            }
+            type1_encrypt(lines + from, lines + from, p.tail.size(), key);
+        });
     return pfb;
 }
 

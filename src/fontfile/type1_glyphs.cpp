@@ -181,8 +181,21 @@ void type1_glyphs::write_subrs(char *at) const {
     }
 }
 
+size_t type1_glyphs::part_count() const {
+    return tasks_.size();
+}
+
+size_t type1_glyphs::part_end(size_t k) const {
+    for (size_t t = k + 1; t < tasks_.size(); ++t) {
+        if (!tasks_[t].glyphs.empty())
+            return tasks_[t].glyphs.front().line_at;
+    }
+    return charstrings_size_;
+}
+
 // The task's glyphs' lines, each charstring with its switches' numbers.
-void type1_glyphs::write_task(const task &t, char *at) const {
+void type1_glyphs::write_part(size_t k, char *at) const {
+    const task &t = tasks_[k];
     std::string_view bytes(t.drafts.bytes);
     for (const glyph &g : t.glyphs) {
         charstring_cipher cipher(
@@ -199,10 +212,6 @@ void type1_glyphs::write_task(const task &t, char *at) const {
         cipher.put(bytes.substr(from, g.to - from));
         put_text(cipher.end(), glyph_tail);
     }
-}
-
-void type1_glyphs::write_charstrings(char *at, work_crew &crew) const {
-    crew.run(tasks_.size(), [&](size_t t, unsigned) { write_task(tasks_[t], at); });
 }
 
 }  // namespace metrix

@@ -39,8 +39,13 @@ class type1_glyphs {
 
     /// Writes the Subrs' lines at `at`.
     void write_subrs(char *at) const;
-    /// Writes the CharStrings' lines at `at`, on the crew's threads.
-    void write_charstrings(char *at, work_crew &crew) const;
+
+    /// The CharStrings' lines are written in parts, one a task, in the font's order: part k
+    /// ends `part_end(k)` bytes after the first line.
+    size_t part_count() const;
+    size_t part_end(size_t k) const;
+    /// Writes the lines of part k, the CharStrings' lines beginning at `at`.
+    void write_part(size_t k, char *at) const;
 
   private:
     struct glyph;
@@ -49,7 +54,6 @@ class type1_glyphs {
     void draft(size_t task_index, type2_runner &runner, std::span<const uint16_t> advances,
                unsigned units_per_em, double scale);
     void number_switches();
-    void write_task(const task &t, char *at) const;
 
     const cff_font &font_;
     std::vector<bool> kept_;  // the first glyph of each name

@@ -1,5 +1,7 @@
 // The crew's helpers wait for a task list, take its tasks one at a time under the lock (a task
-// is a block of work far larger than the lock), and say when they have run out.
+// is a block of work far larger than the lock), and say when they have run out. They are
+// started by the first list: starting a thread takes tens of microseconds, in which the
+// threads already started work.
 #include "fontfile/work_crew.h"
 
 #include <algorithm>
@@ -11,10 +13,7 @@ unsigned machine_threads() {
     return std::clamp(n, 1u, 8u);
 }
 
-work_crew::work_crew(unsigned threads) {
-    for (unsigned i = 1; i < threads; ++i)
-        helpers_.emplace_back([this, i] { serve(i); });
-}
+work_crew::work_crew(unsigned threads) : threads_(std::max(threads, 1u)) {}
 
 work_crew::~work_crew() {
     {
@@ -26,20 +25,45 @@ work_crew::~work_crew() {
         helper.join();
 }
 
-void work_crew::run(size_t count, const task_function &task) {
+void work_crew::publish(size_t count, const task_function &task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
         count_ = count;
         next_ = 0;
-        busy_ = helpers_.size();
+        busy_ = threads_ - 1;
         ++list_;
     }
     started_.notify_all();
-    take_tasks(0);
+    while (helpers_.size() + 1 < threads_) {
+        auto thread = static_cast<unsigned>(helpers_.size()) + 1;
+        helpers_.emplace_back([this, thread] { serve(thread); });
+    }
+}
+
+void work_crew::wait_for_helpers() {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return busy_ == 0; });
     task_ = nullptr;
+}
+
+void work_crew::run(size_t count, const task_function &task) {
+    publish(count, task);
+    take_tasks(0);
+    wait_for_helpers();
+}
+
+void work_crew::run_beside(size_t count, const task_function &task,
+                           const std::function<void()> &beside) {
+    if (threads_ == 1) {
+        for (size_t i = 0; i < count; ++i)
+            task(i, 0);
+        beside();
+        return;
+    }
+    publish(count, task);
+    beside();
+    wait_for_helpers();
 }
 
 void work_crew::take_tasks(unsigned thread) {

@@ -14,13 +14,14 @@ namespace metrix {
 /// most 8 (beyond that, starting them costs more than they win on the work we split).
 unsigned machine_threads();
 
-/// Threads started once and used for several task lists in turn, the caller's thread among
-/// them: a list of n tasks runs task(0, w) ... task(n - 1, w) in any order and at once, so each
-/// task writes only results of its own; w < size() tells which thread runs it, for what a
-/// thread keeps from task to task.
+/// Threads used for several task lists in turn, the caller's thread among them: a list of n
+/// tasks runs task(0, w) ... task(n - 1, w) in any order and at once, so each task writes
+/// only results of its own; w < size() tells which thread runs it, for what a thread keeps
+/// from task to task. The helper threads start with the first list, which the caller's
+/// thread begins meanwhile.
 class work_crew {
   public:
-    /// A crew of `threads` threads in all (the caller's and threads - 1 started here).
+    /// A crew of `threads` threads in all (the caller's and threads - 1 helpers).
     explicit work_crew(unsigned threads);
     ~work_crew();
     work_crew(const work_crew &) = delete;
@@ -28,15 +29,22 @@ class work_crew {
 
     using task_function = std::function<void(size_t task, unsigned thread)>;
 
-    unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+    unsigned size() const { return threads_; }
 
     /// Runs the `count` tasks and returns when all have run.
     void run(size_t count, const task_function &task);
+    /// Runs the `count` tasks on the helpers while the caller's thread runs `beside` (which
+    /// may wait for tasks to end); returns when all have run. A crew without helpers runs the
+    /// tasks first.
+    void run_beside(size_t count, const task_function &task, const std::function<void()> &beside);
 
   private:
+    void publish(size_t count, const task_function &task);
+    void wait_for_helpers();
     void serve(unsigned thread);
     void take_tasks(unsigned thread);
 
+    unsigned threads_;
     std::mutex mutex_;
     std::condition_variable started_, finished_;
     const task_function *task_ = nullptr;
