@@ -37,8 +37,10 @@ void report_font_program() {
     if (!made || !made->cff())
         return;
     const type1_font_job::findings &found = made->found();
-    if (!found.error.empty())
+    if (!found.error.empty()) {
         conv_error(found.error);
+        return;
+    }
     for (const std::string &warning : found.warnings)
         conv_error(warning);
     // A PostScript name holds no separator (the writer checked), so it names no other
