@@ -2,6 +2,7 @@
 #include "fontfile/cff_type1.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,11 @@ type1_font_job::type1_font_job(std::shared_ptr<const std::vector<uint8_t>> bytes
         return;
     }
     table_ = cff.bytes;
-    thread_ = std::thread([this] { make(); });
+    try {
+        thread_ = std::thread([this] { make(); });
+    } catch (const std::system_error &) {
+        make();  // no thread to be had: the program is made now, on the caller's thread
+    }
 }
 
 type1_font_job::~type1_font_job() {
@@ -122,7 +127,9 @@ const type1_font_job::findings &type1_font_job::found() {
 }
 
 std::string_view type1_font_job::pfb() {
-    if (!thread_.joinable())
+    // Without a thread of the job's, no one else touches the program: it was made already,
+    // or there is none.
+    if (!thread_.joinable() && !pfb_)
         return {};
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return pfb_.has_value(); });

@@ -5,6 +5,7 @@
 #include "fontfile/work_crew.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace metrix {
 
@@ -37,7 +38,15 @@ void work_crew::publish(size_t count, const task_function &task) {
     started_.notify_all();
     while (helpers_.size() + 1 < threads_) {
         auto thread = static_cast<unsigned>(helpers_.size()) + 1;
-        helpers_.emplace_back([this, thread] { serve(thread); });
+        try {
+            helpers_.emplace_back([this, thread] { serve(thread); });
+        } catch (const std::system_error &) {
+            // The system gives no more threads (a limit on processes, say): the crew goes on
+            // with those it has, the caller's thread at least.
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_ -= threads_ - 1 - helpers_.size();
+            threads_ = static_cast<unsigned>(helpers_.size()) + 1;
+        }
     }
 }
 
@@ -62,6 +71,8 @@ void work_crew::run_beside(size_t count, const task_function &task,
         return;
     }
     publish(count, task);
+    if (helpers_.empty())
+        take_tasks(0);  // no helper could be started
     beside();
     wait_for_helpers();
 }

@@ -4,8 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
+#endif
 
 #include "case_name.h"
 #include "files.h"
@@ -225,6 +241,67 @@ TEST(Type1Writer, GivesTheSameBytesOnAnyNumberOfThreads) {
         EXPECT_EQ(one.warnings, expected);
     }
 }
+
+#if defined(__linux__) && defined(__NR_clone3)
+// Every thread this process starts from now on fails to start, as under a limit on processes:
+// clone3 is unknown to the system, clone refused.
+bool refuse_threads() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool thread_starts() {
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+// Where the system gives no thread, the program is made on the caller's thread, the same bytes
+// and warnings, and nothing waits for helpers that never came. Run in a child process, which
+// the filter confines.
+TEST(Type1Writer, MakesTheProgramWhereNoThreadCanBeStarted) {
+    bytes font = font_bytes("damaged.otf");
+    bytes table = cff_table(font);
+    metrix::cff_result read = metrix::read_cff(table);
+    ASSERT_TRUE(read.font) << read.error;
+    std::vector<uint16_t> advances(read.font->charstrings.size(), 500);
+    metrix::type1_font_result one = metrix::write_type1_font(*read.font, advances, 1000, "d", 1);
+    metrix::cff_type1_result made = metrix::type1_of_font_file(font, "d");
+    ASSERT_NE(made.program.pfb, "");
+    auto shared = std::make_shared<const bytes>(font);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);  // a crew waiting for its helpers would wait for ever
+        if (!refuse_threads() || thread_starts())
+            _exit(3);
+        metrix::type1_font_result many =
+            metrix::write_type1_font(*read.font, advances, 1000, "d", 8);
+        if (many.pfb != one.pfb || many.warnings != one.warnings)
+            _exit(4);
+        metrix::type1_font_job job(shared, "d");
+        if (job.found().warnings != made.program.warnings || job.pfb() != made.program.pfb)
+            _exit(5);
+        _exit(0);  // no exit handlers: a leak check would want a thread of its own
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 // A table cut anywhere is an error, never a read beyond the cut (the sanitizer build tells).
 TEST(CffReader, EveryTruncationIsAnError) {
