@@ -121,11 +121,6 @@ std::optional<std::string> read_whole(const std::string &name, bool traced) {
 
 namespace {
 
-void write_all(std::FILE *stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    check_output(stream);
-}
-
 // The font's own directory below each kind's: its PostScript name, which must name one that
 // ls-R lists (none that begins with ".").
 std::string font_directory(const char *kind) {
@@ -158,7 +153,7 @@ void install_encoding(const std::string &file, const std::string &typed) {
     encoding_copy copy =
         encoding_copy_name(install_tree() + "/" + relative, last_component(file), bytes);
     if (copy.new_copy)
-        write_all(open_installed(relative, copy.name, output_kind::copy), bytes);
+        write_output(open_installed(relative, copy.name, output_kind::copy), bytes);
     note_installed_encoding(typed, copy.name);
 }
 
@@ -227,7 +222,7 @@ std::FILE *open_installed(const std::string &relative, const std::string &name, 
 
 std::string install_copy(const std::string &source, const std::string &relative) {
     std::string name = last_component(source);
-    write_all(open_installed(relative, name, output_kind::copy), read_source(source));
+    write_output(open_installed(relative, name, output_kind::copy), read_source(source));
     return name;
 }
 
@@ -246,8 +241,8 @@ std::optional<std::string> install_sources() {
     install_encodings();
     if (has_font_program()) {
         // A CFF font goes in as the Type 1 program made of it, which every driver embeds.
-        write_all(open_installed(font_directory("type1"), font_program_name(), output_kind::pfb),
-                  font_program_bytes());
+        write_output(open_installed(font_directory("type1"), font_program_name(), output_kind::pfb),
+                     font_program_bytes());
         return font_program_name();
     }
     std::optional<std::string> program = find_font_program();
