@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metrix/font_file.h"
+#include "metrix/font_inputs.h"
 #include "metrix/font_program.h"
 #include "metrix/install_check.h"
 #include "metrix/installed_names.h"
@@ -105,11 +106,7 @@ std::optional<std::string> read_whole(const std::string &name, bool traced) {
         conv_error("! can't read " + name + ": " + std::strerror(errno));
     }
     std::string text;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stream)) > 0)
-        text.append(block, got);
-    bool failed = std::ferror(stream) != 0;
+    bool failed = !read_stream(stream, text);
     if (traced)
         trv_traced_fclose(stream);
     else
@@ -129,13 +126,6 @@ std::string font_directory(const char *kind) {
         conv_error("! font name " + font_name + " can't name a directory of the tree");
     }
     return std::string("fonts/") + kind + "/metrix/" + font_name;
-}
-
-std::optional<std::string> found_file(const std::string &name, trv_file_format format) {
-    char *found = trv_find_file(name.c_str(), format, 1);
-    if (found == nullptr)
-        return std::nullopt;
-    return take_string(found);
 }
 
 std::string read_source(const std::string &source) {
@@ -166,7 +156,7 @@ void install_encodings() {
     }
     for (const std::string &name : names) {
         // The encodings were read: each is found again just as it was then.
-        if (std::optional<std::string> file = found_file(name, TRV_FMT_PS_HEADER))
+        if (std::optional<std::string> file = find_along_path(name, TRV_FMT_PS_HEADER))
             install_encoding(*file, name);
     }
 }
@@ -175,11 +165,11 @@ void install_encodings() {
 // AFM has the same name with a program's suffix.
 std::optional<std::string> find_font_program() {
     if (options.font_file_input)
-        return found_file(options.afm_name, font_file_format(options.afm_name));
+        return find_along_path(options.afm_name, font_file_format(options.afm_name));
     std::string base = last_component(options.afm_name);
     base.erase(base.rfind('.'));
     for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
-        if (std::optional<std::string> file = found_file(base + suffix, TRV_FMT_TYPE1))
+        if (std::optional<std::string> file = find_along_path(base + suffix, TRV_FMT_TYPE1))
             return file;
     }
     return std::nullopt;
