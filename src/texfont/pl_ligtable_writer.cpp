@@ -86,15 +86,12 @@ bool write_step(pl_text &out, const tfm_file &tfm, const instruction &in, std::s
         }
         out.property("KRN " + code_name(in.next) + " R " + fix_word_text(tfm.kerns[k]));
     } else {
-        size_t op = 0;
-        while (op < lig_op_bytes.size() && lig_op_bytes[op] != in.op) {
-            ++op;
-        }
-        if (op == lig_op_bytes.size()) {
+        std::string_view keyword = lig_op_keyword_of(in.op);
+        if (keyword.empty()) {
             error = "a ligature of the unknown operation " + std::to_string(in.op);
             return false;
         }
-        out.property(std::string(lig_op_keywords[op]) + " " + code_name(in.next) + " " +
+        out.property(std::string(keyword) + " " + code_name(in.next) + " " +
                      code_name(in.remainder));
     }
     if (in.skip >= stop_flag) {

@@ -1,5 +1,7 @@
 #include "texfont/vf_reader.h"
 
+#include "texfont/lig_ops.h"
+
 namespace metrix {
 namespace {
 
@@ -170,14 +172,6 @@ bool read_postamble(byte_reader &in, const std::vector<unsigned char> &bytes, st
     return true;
 }
 
-std::string lig_keyword(int op) {
-    static const std::map<int, std::string> names = {{0, "LIG"},    {1, "LIG/"},    {2, "/LIG"},
-                                                     {3, "/LIG/"},  {5, "LIG/>"},   {6, "/LIG>"},
-                                                     {7, "/LIG/>"}, {11, "/LIG/>>"}};
-    auto at = names.find(op);
-    return at == names.end() ? "" : at->second;
-}
-
 struct instruction {
     int skip, next, op, remainder;
 };
@@ -210,8 +204,8 @@ std::optional<std::vector<std::string>> run_from(const tfm_file &tfm, size_t i,
             }
             steps.push_back("KRN " + std::to_string(in.next) + " " + std::to_string(tfm.kerns[k]));
         } else {
-            steps.push_back(lig_keyword(in.op) + " " + std::to_string(in.next) + " " +
-                            std::to_string(in.remainder));
+            steps.push_back(std::string(lig_op_keyword_of(in.op)) + " " + std::to_string(in.next) +
+                            " " + std::to_string(in.remainder));
         }
         if (in.skip >= 128) {
             return steps;
@@ -312,7 +306,7 @@ std::string ligkern_fault(const tfm_file &tfm) {
         if (in.next != bchar && !char_exists(tfm, in.next)) {
             return at + "next character " + std::to_string(in.next) + " missing";
         }
-        if (in.op < 128 && (lig_keyword(in.op).empty() || !char_exists(tfm, in.remainder))) {
+        if (in.op < 128 && (lig_op_keyword_of(in.op).empty() || !char_exists(tfm, in.remainder))) {
             return at + "bad ligature";
         }
         if (in.op >= 128 && size_t(in.op - 128) * 256 + size_t(in.remainder) >= tfm.kerns.size()) {
