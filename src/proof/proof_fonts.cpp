@@ -205,10 +205,7 @@ void proof_fonts::warn_missing_glyphs(const proof_font &font) {
     std::string missing;
     int count = 0;
     for (int c = 0; c < 256; ++c) {
-        const tfm_file &t = font.tfm;
-        bool has_char = c >= t.counts.bc && c <= t.counts.ec &&
-                        t.chars[size_t(c - t.counts.bc)].width_index != 0;
-        if (has_char && font.program->glyph[size_t(c)] < 0) {
+        if (font.tfm.has_char(c) && font.program->glyph[size_t(c)] < 0) {
             missing += (count++ == 0 ? "" : ", ") + font.program->names[size_t(c)];
         }
     }
