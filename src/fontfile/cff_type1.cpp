@@ -2,6 +2,7 @@
 #include "fontfile/cff_type1.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -55,6 +56,31 @@ std::string cff_error(const std::string &shown, const std::string &error, bool c
     return "! font file " + shown + " cannot be written as a Type 1 font: " + error;
 }
 
+// The font of a font file's CFF table with its advances; the font only where its tables are
+// read (its names may still be no PostScript names: `error` tells).
+struct checked_font {
+    std::optional<cff_font> font;
+    horizontal_metrics metrics;
+    std::string error;  // fatal
+};
+
+checked_font check_font(cff_bytes table, std::span<const uint8_t> bytes, const std::string &shown) {
+    checked_font c;
+    cff_result read = read_cff(table);
+    if (!read.font) {
+        c.error = cff_error(shown, read.error, read.cid_keyed);
+        return c;
+    }
+    c.metrics = read_advances(bytes, read.font->charstrings.size());
+    if (!c.metrics.error.empty()) {
+        c.error = cff_error(shown, c.metrics.error);
+        return c;
+    }
+    c.error = type1_font_writer::name_error(*read.font, shown);
+    c.font = std::move(read.font);
+    return c;
+}
+
 }  // namespace
 
 type1_font_job::type1_font_job(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string shown)
@@ -64,6 +90,7 @@ type1_font_job::type1_font_job(std::shared_ptr<const std::vector<uint8_t>> bytes
     if (!cff.found) {
         findings_.error = cff.error.empty() ? "" : cff_error(shown_, cff.error);
         found_ = true;
+        pfb_.emplace();  // none, and nothing to wait for
         return;
     }
     table_ = cff.bytes;
@@ -79,30 +106,15 @@ type1_font_job::~type1_font_job() {
         thread_.join();
 }
 
-// The font's tables, and whether a Type 1 font can hold its names.
-void type1_font_job::check_font() {
-    cff_result read = read_cff(table_);
-    if (!read.font) {
-        findings_.error = cff_error(shown_, read.error, read.cid_keyed);
-        return;
-    }
-    horizontal_metrics metrics = read_advances(*bytes_, read.font->charstrings.size());
-    if (!metrics.error.empty()) {
-        findings_.error = cff_error(shown_, metrics.error);
-        return;
-    }
-    findings_.ps_name = read.font->name;
-    findings_.error = type1_font_writer::name_error(*read.font, shown_);
-    font_ = std::make_unique<cff_font>(std::move(*read.font));
-    advances_ = std::move(metrics.advances);
-    units_per_em_ = metrics.units_per_em;
-}
-
 void type1_font_job::make() {
-    check_font();
+    // The writer refers to the font and its advances until the bytes are made.
+    checked_font checked = check_font(table_, *bytes_, shown_);
+    findings_.error = checked.error;
+    if (checked.font)
+        findings_.ps_name = checked.font->name;
     std::optional<type1_font_writer> writer;
     if (findings_.error.empty()) {
-        writer.emplace(*font_, advances_, units_per_em_);
+        writer.emplace(*checked.font, checked.metrics.advances, checked.metrics.units_per_em);
         findings_.warnings = writer->warnings(shown_);
     }
     {
@@ -127,10 +139,6 @@ const type1_font_job::findings &type1_font_job::found() {
 }
 
 std::string_view type1_font_job::pfb() {
-    // Without a thread of the job's, no one else touches the program: it was made already,
-    // or there is none.
-    if (!thread_.joinable() && !pfb_)
-        return {};
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return pfb_.has_value(); });
     return pfb_->view();

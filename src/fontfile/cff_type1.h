@@ -28,8 +28,6 @@ struct cff_type1_result {
 /// Reads the font file's CFF, head, hhea and hmtx tables; `shown` names it in messages.
 cff_type1_result type1_of_font_file(std::span<const uint8_t> bytes, std::string_view shown);
 
-struct cff_font;
-
 /// The Type 1 font program of a font file as type1_of_font_file makes it, made on threads of
 /// its own while the caller goes on: the tables are read, the glyphs converted and the file's
 /// bytes made on them. The job touches nothing of the caller's.
@@ -59,23 +57,17 @@ class type1_font_job {
 
   private:
     void make();
-    void check_font();
 
     std::shared_ptr<const std::vector<uint8_t>> bytes_;
     std::string shown_;
     bool cff_ = false;
     cff_bytes table_;
-
-    // The job's thread's alone until `found_` is set.
-    std::unique_ptr<cff_font> font_;
-    std::vector<uint16_t> advances_;
-    unsigned units_per_em_ = 0;
-    findings findings_;
+    findings findings_;  // the job's thread's alone until `found_` is set
 
     std::mutex mutex_;
     std::condition_variable changed_;
     bool found_ = false;
-    std::optional<pfb_bytes> pfb_;  // once the file is made
+    std::optional<pfb_bytes> pfb_;  // once the file is made (at once for no CFF table)
     std::thread thread_;
 };
 

@@ -68,22 +68,14 @@ void read_single(table_reader &table, size_t at, lookup_map &map) {
 }
 
 void read_alternate(table_reader &table, size_t at, lookup_map &map) {
-    if (table.u16(at) != 1) {
-        table.fail("an unknown alternate substitution format");
-        return;
-    }
-    std::optional<size_t> coverage = offset16(table, at, at + 2);
-    uint16_t count = table.u16(at + 4);
-    if (!coverage || !table.holds(at + 6, count, 2, "alternate set offsets"))
-        return;
-    for (auto [glyph, index] : coverage_glyphs(table, *coverage, count)) {
-        std::optional<size_t> set = offset16(table, at, at + 6 + 2 * size_t{index});
-        if (!set || !table.holds(*set, 1, 2, "an alternate set"))
+    for (auto [glyph, set] : coverage_sets(table, at, "an unknown alternate substitution format",
+                                           "alternate set offsets")) {
+        if (!table.holds(set, 1, 2, "an alternate set"))
             continue;
         // An empty set covers the glyph and gives it no alternate: it stays itself.
-        uint16_t alternates = table.u16(*set);
-        if (alternates > 0 && table.holds(*set + 2, alternates, 2, "alternate glyphs"))
-            map.set(glyph, table.u16(*set + 2));
+        uint16_t alternates = table.u16(set);
+        if (alternates > 0 && table.holds(set + 2, alternates, 2, "alternate glyphs"))
+            map.set(glyph, table.u16(set + 2));
         else
             map.set(glyph, glyph);
     }

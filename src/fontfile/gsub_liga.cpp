@@ -26,23 +26,13 @@ void add_ligature(table_reader &table, size_t at, uint16_t first,
 
 // One ligature substitution subtable (format 1).
 void read_subtable(table_reader &table, size_t at, std::vector<glyph_ligature> &out) {
-    if (table.u16(at) != 1) {
-        table.fail("an unknown ligature substitution format");
-        return;
-    }
-    std::optional<size_t> coverage = offset16(table, at, at + 2);
-    uint16_t set_count = table.u16(at + 4);
-    if (!coverage || !table.holds(at + 6, set_count, 2, "ligature set offsets"))
-        return;
-    for (auto [glyph, index] : coverage_glyphs(table, *coverage, set_count)) {
-        std::optional<size_t> set = offset16(table, at, at + 6 + 2 * size_t{index});
-        if (!set)
-            continue;
-        uint16_t count = table.u16(*set);
-        if (!table.holds(*set + 2, count, 2, "ligature offsets"))
+    for (auto [glyph, set] : coverage_sets(table, at, "an unknown ligature substitution format",
+                                           "ligature set offsets")) {
+        uint16_t count = table.u16(set);
+        if (!table.holds(set + 2, count, 2, "ligature offsets"))
             return;
         for (uint16_t i = 0; i < count && table.ok(); ++i) {
-            std::optional<size_t> ligature = offset16(table, *set, *set + 2 + 2 * size_t{i});
+            std::optional<size_t> ligature = offset16(table, set, set + 2 + 2 * size_t{i});
             if (ligature)
                 add_ligature(table, *ligature, glyph, out);
         }

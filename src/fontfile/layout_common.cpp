@@ -129,6 +129,25 @@ std::optional<size_t> offset16(table_reader &table, size_t base, size_t field) {
     return base + offset;
 }
 
+std::vector<std::pair<uint16_t, size_t>> coverage_sets(table_reader &table, size_t at,
+                                                       const char *format_fault,
+                                                       const char *offsets) {
+    if (table.u16(at) != 1) {
+        table.fail(format_fault);
+        return {};
+    }
+    std::optional<size_t> coverage = offset16(table, at, at + 2);
+    uint16_t count = table.u16(at + 4);
+    if (!coverage || !table.holds(at + 6, count, 2, offsets))
+        return {};
+    std::vector<std::pair<uint16_t, size_t>> sets;
+    for (auto [glyph, index] : coverage_glyphs(table, *coverage, count)) {
+        if (std::optional<size_t> set = offset16(table, at, at + 6 + 2 * size_t{index}))
+            sets.emplace_back(glyph, *set);
+    }
+    return sets;
+}
+
 std::optional<std::vector<uint16_t>> feature_lookups(table_reader &table, std::string_view tag,
                                                      const language_choice &choice) {
     if (!header_ok(table))

@@ -55,6 +55,15 @@ std::vector<std::pair<uint16_t, uint16_t>> coverage_glyphs(table_reader &table, 
                                                            uint32_t index_limit,
                                                            size_t glyph_count = 0x10000);
 
+/// The sets of the subtable at `at` whose format 1 gives a coverage offset, a count and an
+/// offset of a set for each coverage index (a ligature or alternate substitution): each
+/// covered glyph with its set's position, in coverage order, those of null offsets left out.
+/// Marks `table` damaged with `format_fault` for another format, with `offsets` named for
+/// offsets beyond the table.
+std::vector<std::pair<uint16_t, size_t>> coverage_sets(table_reader &table, size_t at,
+                                                       const char *format_fault,
+                                                       const char *offsets);
+
 /// The class of every glyph below `glyph_count` by the class definition table at `at`
 /// (0 where it assigns none). A class is checked to be below `class_limit`; ranges out of
 /// order or overlapping are damage.

@@ -84,7 +84,6 @@ type1_glyphs::type1_glyphs(const cff_font &font, std::span<const uint16_t> advan
         kept_[gid] = named.insert(font.glyph_names[gid]).second;
         duplicates_ += kept_[gid] ? 0 : 1;
     }
-    glyph_count_ = kept_.size() - duplicates_;
     task_glyphs_ = task_glyphs(kept_.size(), crew.size());
     tasks_.resize((kept_.size() + task_glyphs_ - 1) / task_glyphs_);
     std::vector<std::unique_ptr<type2_runner>> runners(crew.size());

@@ -31,7 +31,7 @@ class type1_glyphs {
     std::vector<std::string> warnings(std::string_view shown) const;
 
     size_t subr_count() const { return subrs_.bodies().size(); }
-    size_t glyph_count() const { return glyph_count_; }
+    size_t glyph_count() const { return kept_.size() - duplicates_; }
     /// The bytes of the Subrs' lines ("dup N LENGTH RD <charstring> NP") and the CharStrings'
     /// ("/NAME LENGTH RD <charstring> ND"), each line ending in a newline.
     size_t subrs_size() const { return subrs_size_; }
@@ -57,7 +57,7 @@ class type1_glyphs {
 
     const cff_font &font_;
     std::vector<bool> kept_;  // the first glyph of each name
-    size_t glyph_count_ = 0, duplicates_ = 0;
+    size_t duplicates_ = 0;
     size_t task_glyphs_ = 1;  // glyph ids a task
     std::vector<task> tasks_;
     type1_subrs subrs_;

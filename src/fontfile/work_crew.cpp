@@ -64,15 +64,9 @@ void work_crew::run(size_t count, const task_function &task) {
 
 void work_crew::run_beside(size_t count, const task_function &task,
                            const std::function<void()> &beside) {
-    if (threads_ == 1) {
-        for (size_t i = 0; i < count; ++i)
-            task(i, 0);
-        beside();
-        return;
-    }
     publish(count, task);
     if (helpers_.empty())
-        take_tasks(0);  // no helper could be started
+        take_tasks(0);  // a crew of one, or no helper could be started
     beside();
     wait_for_helpers();
 }

@@ -98,24 +98,10 @@ int scan_after(const char *end) {
     return static_cast<int>(p - line_buffer.data());
 }
 
-// A token of at most nine digits after an optional minus, the amount of almost every pair.
-bool small_integer(std::string_view token, int &value) {
-    const size_t sign = !token.empty() && token[0] == '-' ? 1 : 0;
-    if (token.size() <= sign || token.size() > sign + 9)
-        return false;
-    int n = 0;
-    for (size_t i = sign; i < token.size(); ++i) {
-        if (!is_ascii_digit(token[i]))
-            return false;
-        n = n * 10 + (token[i] - '0');
-    }
-    value = sign != 0 ? -n : n;
-    return true;
-}
-
 // "KPX" left right amount: most lines of a large file. The three tokens are found in one
-// pass without cutting them; a line of another shape (a token missing, an amount that is no
-// small integer) goes the general way from where the pass stood, with the same messages.
+// pass without cutting them; a line of another shape (a token missing, an amount that
+// short_integer does not read) goes the general way from where the pass stood, with the same
+// messages.
 void read_kern_line() {
     const char *start = line_buffer.data() + scan_pos;
     const char *end = token_end(start);
@@ -131,9 +117,10 @@ void read_kern_line() {
     const int amount_at = scan_after(end);
     start = line_buffer.data() + amount_at;
     end = token_end(start);
-    int amount = 0;
-    if (successor.empty() ||
-        !small_integer(std::string_view(start, static_cast<size_t>(end - start)), amount)) {
+    std::optional<int> amount;
+    if (!successor.empty())
+        amount = short_integer(std::string_view(start, static_cast<size_t>(end - start)));
+    if (!amount) {
         // The name is read again the general way: it is cut in place there.
         scan_pos = static_cast<int>(successor.data() - line_buffer.data());
         std::string_view name = next_token();
@@ -141,7 +128,7 @@ void read_kern_line() {
         return;
     }
     scan_pos = scan_after(end);
-    const int transformed = transform(amount, 0);
+    const int transformed = transform(*amount, 0);
     // Where the file's text lasts, the name stays there: the four bytes before it ("KPX "
     // at the least) and its separator were read already.
     if (char *line = kept_line()) {

@@ -1,13 +1,23 @@
-// The inputs of compiling and showing property lists: files as named, and the TFM files of
-// fonts found along the search path.
+// The converter's inputs: files as named, files found along the search path, and the TFM
+// files of the fonts that property lists name.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "texfont/tfm_reader.h"
+#include "trove/trove.h"
 
 namespace metrix {
+
+/// Appends the rest of `stream` to `out`; false on a read error.
+bool read_stream(std::FILE *stream, std::string &out);
+
+/// The file `name` found along the search path of `format` (`must_exist` as trv_find_file
+/// takes it), or none.
+std::optional<std::string> find_along_path(const std::string &name, trv_file_format format,
+                                           bool must_exist = true);
 
 /// The whole file `name`, read as an input of this run: "! can't read NAME: REASON" when it
 /// cannot be.

@@ -68,9 +68,7 @@ void open_font_program_beside_tfm() {
 void finish_font_program() {
     if (written_beside_tfm == nullptr)
         return;
-    std::string_view bytes = font_program_bytes();
-    std::fwrite(bytes.data(), 1, bytes.size(), written_beside_tfm);
-    check_output(std::exchange(written_beside_tfm, nullptr));
+    write_output(std::exchange(written_beside_tfm, nullptr), font_program_bytes());
 }
 
 }  // namespace metrix

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metrix/font_file.h"
+#include "metrix/font_inputs.h"
 #include "metrix/font_program.h"
 #include "metrix/install_check.h"
 #include "metrix/installed_names.h"
@@ -105,11 +106,7 @@ std::optional<std::string> read_whole(const std::string &name, bool traced) {
         conv_error("! can't read " + name + ": " + std::strerror(errno));
     }
     std::string text;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stream)) > 0)
-        text.append(block, got);
-    bool failed = std::ferror(stream) != 0;
+    bool failed = !read_stream(stream, text);
     if (traced)
         trv_traced_fclose(stream);
     else
@@ -121,11 +118,6 @@ std::optional<std::string> read_whole(const std::string &name, bool traced) {
 
 namespace {
 
-void write_all(std::FILE *stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    check_output(stream);
-}
-
 // The font's own directory below each kind's: its PostScript name, which must name one that
 // ls-R lists (none that begins with ".").
 std::string font_directory(const char *kind) {
@@ -134,13 +126,6 @@ std::string font_directory(const char *kind) {
         conv_error("! font name " + font_name + " can't name a directory of the tree");
     }
     return std::string("fonts/") + kind + "/metrix/" + font_name;
-}
-
-std::optional<std::string> found_file(const std::string &name, trv_file_format format) {
-    char *found = trv_find_file(name.c_str(), format, 1);
-    if (found == nullptr)
-        return std::nullopt;
-    return take_string(found);
 }
 
 std::string read_source(const std::string &source) {
@@ -158,7 +143,7 @@ void install_encoding(const std::string &file, const std::string &typed) {
     encoding_copy copy =
         encoding_copy_name(install_tree() + "/" + relative, last_component(file), bytes);
     if (copy.new_copy)
-        write_all(open_installed(relative, copy.name, output_kind::copy), bytes);
+        write_output(open_installed(relative, copy.name, output_kind::copy), bytes);
     note_installed_encoding(typed, copy.name);
 }
 
@@ -171,7 +156,7 @@ void install_encodings() {
     }
     for (const std::string &name : names) {
         // The encodings were read: each is found again just as it was then.
-        if (std::optional<std::string> file = found_file(name, TRV_FMT_PS_HEADER))
+        if (std::optional<std::string> file = find_along_path(name, TRV_FMT_PS_HEADER))
             install_encoding(*file, name);
     }
 }
@@ -180,11 +165,11 @@ void install_encodings() {
 // AFM has the same name with a program's suffix.
 std::optional<std::string> find_font_program() {
     if (options.font_file_input)
-        return found_file(options.afm_name, font_file_format(options.afm_name));
+        return find_along_path(options.afm_name, font_file_format(options.afm_name));
     std::string base = last_component(options.afm_name);
     base.erase(base.rfind('.'));
     for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
-        if (std::optional<std::string> file = found_file(base + suffix, TRV_FMT_TYPE1))
+        if (std::optional<std::string> file = find_along_path(base + suffix, TRV_FMT_TYPE1))
             return file;
     }
     return std::nullopt;
@@ -227,7 +212,7 @@ std::FILE *open_installed(const std::string &relative, const std::string &name, 
 
 std::string install_copy(const std::string &source, const std::string &relative) {
     std::string name = last_component(source);
-    write_all(open_installed(relative, name, output_kind::copy), read_source(source));
+    write_output(open_installed(relative, name, output_kind::copy), read_source(source));
     return name;
 }
 
@@ -246,8 +231,8 @@ std::optional<std::string> install_sources() {
     install_encodings();
     if (has_font_program()) {
         // A CFF font goes in as the Type 1 program made of it, which every driver embeds.
-        write_all(open_installed(font_directory("type1"), font_program_name(), output_kind::pfb),
-                  font_program_bytes());
+        write_output(open_installed(font_directory("type1"), font_program_name(), output_kind::pfb),
+                     font_program_bytes());
         return font_program_name();
     }
     std::optional<std::string> program = find_font_program();

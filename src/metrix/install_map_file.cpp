@@ -78,9 +78,7 @@ void install_map_lines(const std::vector<std::string> &lines, const std::set<std
             moved_map_file = old_map;
     }
     std::FILE *stream = open_installed(map_directory, "metrix.map", output_kind::map);
-    std::string text = merged_map(old_text.value_or(""), lines, drop);
-    std::fwrite(text.data(), 1, text.size(), stream);
-    check_output(stream);
+    write_output(stream, merged_map(old_text.value_or(""), lines, drop));
 }
 
 void finish_map_move() {

@@ -266,14 +266,8 @@ void expect_token(std::string_view text) {
 
 int integer_token() {
     std::string_view token = next_token();
-    // Most numbers have a few digits: read those without the overflow checks.
-    size_t sign = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
-    int small = 0;
-    size_t i = sign;
-    for (; i < token.size() && i < sign + 9 && is_ascii_digit(token[i]); ++i)
-        small = small * 10 + (token[i] - '0');
-    if (i > sign && (i == token.size() || !is_ascii_digit(token[i])))
-        return token[0] == '-' ? -small : small;
+    if (std::optional<int> small = short_integer(token))
+        return *small;
     bool out_of_range = false;
     std::optional<int> value = parse_int(token, out_of_range);
     if (out_of_range)

@@ -36,6 +36,17 @@ std::optional<int> parse_int(std::string_view text, bool &out_of_range) {
     return static_cast<int>(value);
 }
 
+std::optional<int> short_integer(std::string_view token) {
+    size_t sign = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+    int value = 0;
+    size_t i = sign;
+    for (; i < token.size() && i < sign + 9 && is_ascii_digit(token[i]); ++i)
+        value = value * 10 + (token[i] - '0');
+    if (i == sign || (i < token.size() && is_ascii_digit(token[i])))
+        return {};
+    return token[0] == '-' ? -value : value;
+}
+
 namespace {
 
 size_t skip_digits(std::string_view text, size_t i) {

@@ -145,6 +145,17 @@ void check_output(std::FILE *stream) {
     }
 }
 
+void write_output(std::FILE *stream, std::string_view bytes) {
+    // A short write sets the stream's error, which check_output reports.
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    check_output(stream);
+}
+
+void write_output(std::FILE *stream, const std::vector<unsigned char> &bytes) {
+    write_output(stream,
+                 std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
+
 void commit_outputs() {
     for (output_record &out : outputs) {
         if (!close_checked(out))

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace metrix {
 
@@ -24,6 +26,9 @@ std::optional<output_kind> output_reaching(const std::string &name);
 void check_not_output(std::FILE *input);
 /// Flushes an output: "! can't write tfm output file" (or vpl) when a write failed.
 void check_output(std::FILE *stream);
+/// Writes `bytes` into the output `stream`, then checks it as check_output does.
+void write_output(std::FILE *stream, std::string_view bytes);
+void write_output(std::FILE *stream, const std::vector<unsigned char> &bytes);
 /// Closes every output and renames it into place; a failure is fatal as in check_output.
 void commit_outputs();
 /// Remembers a directory that this run made for its outputs (parents first): a failed run

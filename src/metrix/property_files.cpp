@@ -9,6 +9,7 @@
 #include "metrix/font_inputs.h"
 #include "metrix/messages.h"
 #include "metrix/output_files.h"
+#include "metrix/vf.h"
 #include "texfont/property_list.h"
 #include "texfont/vf_file.h"
 #include "texfont/vf_tfm.h"
@@ -60,22 +61,6 @@ void settle_mapfonts(virtual_font &font, const std::string &out_base) {
     }
 }
 
-void write_whole(const std::string &name, output_kind kind, const byte_string &bytes) {
-    std::FILE *out = open_output(name, kind);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-        conv_error(std::string("! can't write ") + output_kind_name(kind) + " output file");
-    }
-    check_output(out);
-}
-
-byte_string tfm_bytes(const virtual_font &font) {
-    byte_string bytes;
-    for (uint32_t w : virtual_font_tfm(font)) {
-        put_big_endian(bytes, w, 4);
-    }
-    return bytes;
-}
-
 int compile(int argc, char **argv) {
     if (argc > 3) {
         conv_error("! need at most two non-option arguments");
@@ -103,13 +88,13 @@ int compile(int argc, char **argv) {
     if (vpl) {
         settle_mapfonts(font, output_base_of(out));
     }
-    byte_string tfm = tfm_bytes(font);
+    std::vector<uint32_t> tfm = virtual_font_tfm(font);
     if (vpl) {
-        uint32_t checksum =
-            uint32_t(tfm[24]) << 24 | uint32_t(tfm[25]) << 16 | uint32_t(tfm[26]) << 8 | tfm[27];
-        write_whole(out + ".vf", output_kind::vf, vf_bytes(font, checksum, raw_font_info{}));
+        // The VF file carries the checksum of its TFM file, word 6 of it.
+        write_output(open_output(out + ".vf", output_kind::vf),
+                     vf_bytes(font, tfm[6], raw_font_info{}));
     }
-    write_whole(out + ".tfm", output_kind::tfm, tfm);
+    write_tfm_words(open_output(out + ".tfm", output_kind::tfm), tfm);
     commit_outputs();
     return 0;
 }

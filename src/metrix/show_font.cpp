@@ -1,6 +1,5 @@
 // metrix --show: a TFM file as its PL text, a VF file with its TFM file as its VPL text.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "metrix/file_names.h"
@@ -8,7 +7,6 @@
 #include "metrix/messages.h"
 #include "texfont/pl_writer.h"
 #include "texfont/vf_reader.h"
-#include "trove/trove.h"
 
 namespace metrix {
 namespace {
@@ -26,13 +24,11 @@ std::string locate(const std::string &name, trv_file_format format) {
     if (readable(name)) {
         return name;
     }
-    char *found = trv_find_file(name.c_str(), format, 1);
-    if (found == nullptr) {
+    std::optional<std::string> found = find_along_path(name, format);
+    if (!found) {
         conv_error("! can't find " + name);
     }
-    std::string path = found;
-    std::free(found);
-    return path;
+    return *found;
 }
 
 std::vector<unsigned char> bytes_of(const std::string &path) {
@@ -51,19 +47,17 @@ tfm_file tfm_of(const std::string &path) {
 
 // A virtual font's metrics are in the TFM file of its name: beside it, or along the path.
 std::string tfm_beside(const std::string &vf_path) {
-    std::string base = output_base_of(vf_path.substr(0, vf_path.size() - 3)) + ".tfm";
     std::string beside = vf_path.substr(0, vf_path.size() - 3) + ".tfm";
+    std::string base = output_base_of(beside) + ".tfm";
     if (readable(beside)) {
         return beside;
     }
-    char *found = trv_find_file(base.c_str(), TRV_FMT_TFM, 1);
-    if (found == nullptr) {
+    std::optional<std::string> found = find_along_path(base, TRV_FMT_TFM);
+    if (!found) {
         conv_error("! the TFM file " + base + " of " + vf_path +
                    " was not found: it holds the virtual font's metrics");
     }
-    std::string path = found;
-    std::free(found);
-    return path;
+    return *found;
 }
 
 // A raw font whose TFM file says another checksum than the VF file does is not the one the

@@ -220,9 +220,7 @@ void write_substituted_encoding() {
         std::string dir = options.tfm_name.substr(0, options.tfm_name.find_last_of("/\\") + 1);
         stream = open_output(dir + changed_file, output_kind::encoding);
     }
-    std::string text = vector_text(*changed_vector);
-    std::fwrite(text.data(), 1, text.size(), stream);
-    check_output(stream);
+    write_output(stream, vector_text(*changed_vector));
 }
 
 }  // namespace metrix

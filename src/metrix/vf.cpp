@@ -34,21 +34,6 @@ void refuse_ligature_cycle(const virtual_font &font) {
     }
 }
 
-void write_all(std::FILE *stream, const void *data, size_t size, const char *kind) {
-    if (std::fwrite(data, 1, size, stream) != size) {
-        conv_error(std::string("! can't write ") + kind + " output file");
-    }
-    check_output(stream);
-}
-
-void write_tfm_words(std::FILE *stream, const std::vector<uint32_t> &words) {
-    byte_string bytes;
-    for (uint32_t w : words) {
-        put_big_endian(bytes, w, 4);
-    }
-    write_all(stream, bytes.data(), bytes.size(), "tfm");
-}
-
 // A name that some output already reaches, or an input.
 void refuse_clash(const std::string &name, const char *what) {
     if (std::optional<output_kind> other = output_reaching(name)) {
@@ -67,6 +52,14 @@ class listening_to_vpl {
 };
 
 }  // namespace
+
+void write_tfm_words(std::FILE *stream, const std::vector<uint32_t> &words) {
+    byte_string bytes;
+    for (uint32_t w : words) {
+        put_big_endian(bytes, w, 4);
+    }
+    write_output(stream, bytes);
+}
 
 std::string virtual_font_file_name(const std::string &vpl_name, const char *suffix) {
     std::string name = vpl_name;
@@ -112,7 +105,7 @@ void write_vpl_and_vf() {
     raw_font_info raw{built_tfm_checksum(), built_tfm_design_size()};
     byte_string vf = vf_bytes(font, tfm[6], raw);
     write_tfm_words(options.vf_tfm_file, tfm);
-    write_all(options.vf_file, vf.data(), vf.size(), "vf");
+    write_output(options.vf_file, vf);
 }
 
 }  // namespace metrix

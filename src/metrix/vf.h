@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "texfont/vf_file.h"
 
 namespace metrix {
+
+/// Writes the TFM file of `words` (as virtual_font_tfm gives them) into the output `stream`.
+void write_tfm_words(std::FILE *stream, const std::vector<uint32_t> &words);
 
 /// The name of the VF file (suffix "vf") or of the virtual font's TFM file (suffix "tfm") that
 /// goes with the VPL file `vpl_name`: its suffix replaced.

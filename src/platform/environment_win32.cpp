@@ -13,6 +13,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
+#include "platform/shell_folders_win32.h"
 
 namespace trove::platform {
 
@@ -101,18 +102,7 @@ std::optional<std::string> account_home() {
     if (owner == nullptr) {
         return std::nullopt;
     }
-    using folder_fn = BOOL(WINAPI *)(HWND, LPSTR, int, BOOL);
-    dynamic_library shell32;
-    auto special_folder =
-        shell32.load("shell32.dll")
-            ? reinterpret_cast<folder_fn>(shell32.symbol("SHGetSpecialFolderPathA"))
-            : nullptr;
-    char folder[MAX_PATH] = "";
-    if (special_folder == nullptr || !special_folder(owner, folder, CSIDL_PERSONAL, TRUE) ||
-        folder[0] == '\0') {
-        return std::nullopt;
-    }
-    return std::string(folder);
+    return win32::special_folder(owner, CSIDL_PERSONAL);
 }
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 namespace trove::platform {
@@ -34,8 +33,6 @@ class mapped_file {
     /// Maps the regular file that an open stream reads (the stream stays open).
     bool open(std::FILE *stream);
     void close();
-    /// Leaves the mapping to the end of the process, which removes it anyway.
-    void abandon();
 
     bool is_open() const { return open_; }
     const uint8_t *data() const { return data_; }
@@ -60,8 +57,5 @@ class mapped_file {
     bool writable_by_others_ = false;
     bool open_ = false;
 };
-
-/// The stamp of the regular file `name`, links followed; none when it is no regular file.
-std::optional<file_stamp> stamp_of(const std::string &name);
 
 }  // namespace trove::platform

@@ -71,21 +71,9 @@ void mapped_file::close() {
     if (data_ != nullptr) {
         munmap(const_cast<uint8_t *>(data_), stamp_.size);
     }
-    abandon();
-}
-
-void mapped_file::abandon() {
     data_ = nullptr;
     stamp_ = {};
     open_ = false;
-}
-
-std::optional<file_stamp> stamp_of(const std::string &name) {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    return stamp_from(st);
 }
 
 }  // namespace trove::platform

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/mapped_file.h"
 #include "platform/user_security_win32.h"
@@ -113,25 +114,9 @@ void mapped_file::close() {
     if (data_ != nullptr) {
         UnmapViewOfFile(data_);
     }
-    abandon();
-}
-
-void mapped_file::abandon() {
     data_ = nullptr;
     stamp_ = {};
     open_ = false;
-}
-
-std::optional<file_stamp> stamp_of(const std::string &name) {
-    HANDLE file =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::optional<file_stamp> stamp = stamp_from(file);
-    CloseHandle(file);
-    return stamp;
 }
 
 }  // namespace trove::platform

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/dynamic_library.h"
+#include "platform/shell_folders_win32.h"
 #include "platform/user_cache.h"
 
 namespace trove::platform {
@@ -16,20 +16,8 @@ std::optional<std::string> local_app_data() {
     if (named != nullptr && named[0] != '\0') {
         return std::string(named);
     }
-    // Loaded at run time, as the home guess does: a program starts without the shell.
-    dynamic_library shell32;
-    using folder_fn = BOOL(WINAPI *)(HWND, LPSTR, int, BOOL);
-    auto special_folder =
-        shell32.load("shell32.dll")
-            ? reinterpret_cast<folder_fn>(shell32.symbol("SHGetSpecialFolderPathA"))
-            : nullptr;
-    char folder[MAX_PATH] = "";
     constexpr int local_app_data_folder = 0x1c;  // CSIDL_LOCAL_APPDATA
-    if (special_folder == nullptr ||
-        !special_folder(nullptr, folder, local_app_data_folder, TRUE) || folder[0] == '\0') {
-        return std::nullopt;
-    }
-    return std::string(folder);
+    return win32::special_folder(nullptr, local_app_data_folder);
 }
 
 bool is_directory(const std::string &name) {

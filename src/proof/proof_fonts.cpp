@@ -1,8 +1,6 @@
 #include "proof/proof_fonts.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "proof/encoding_file.h"
 #include "trove/trove.h"
@@ -23,12 +21,10 @@ std::optional<std::string> found(const std::string &name, trv_file_format format
     return result;
 }
 
+// The whole file; none when it cannot be read, which the caller's warning tells.
 std::optional<std::vector<uint8_t>> bytes_of(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::string unused;
+    return read_binary_file(path, unused);
 }
 
 trv_file_format program_format(const std::string &name) {
@@ -205,10 +201,7 @@ void proof_fonts::warn_missing_glyphs(const proof_font &font) {
     std::string missing;
     int count = 0;
     for (int c = 0; c < 256; ++c) {
-        const tfm_file &t = font.tfm;
-        bool has_char = c >= t.counts.bc && c <= t.counts.ec &&
-                        t.chars[size_t(c - t.counts.bc)].width_index != 0;
-        if (has_char && font.program->glyph[size_t(c)] < 0) {
+        if (font.tfm.has_char(c) && font.program->glyph[size_t(c)] < 0) {
             missing += (count++ == 0 ? "" : ", ") + font.program->names[size_t(c)];
         }
     }

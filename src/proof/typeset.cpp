@@ -78,13 +78,10 @@ void place_at_depth(const proof_fonts &fonts, int font, int code, double x, doub
 
 char_dims dims_of(const proof_font &font, int code) {
     const tfm_file &t = font.tfm;
-    if (code < t.counts.bc || code > t.counts.ec) {
+    if (!t.has_char(code)) {
         return {};
     }
     const tfm_char &c = t.chars[size_t(code - t.counts.bc)];
-    if (c.width_index == 0) {
-        return {};
-    }
     auto at = [](const std::vector<int32_t> &table, int index) {
         return size_t(index) < table.size() ? table[size_t(index)] : 0;
     };

@@ -49,8 +49,8 @@ class ligkern_run {
 
     label lig_loop();
     label lig_loop_at();
-    label command(const ligkern_machine::instruction &j);
-    label ligature(const ligkern_machine::instruction &j);
+    label command(const ligkern_step &j);
+    label ligature(const ligkern_step &j);
     void wrapup();
     label move();
     label move_lig();
@@ -120,9 +120,9 @@ ligkern_run::label ligkern_run::lig_loop() {
         return label::wrapup;
     }
     k_ = start;
-    ligkern_machine::instruction j = font_.at(size_t(k_));
+    ligkern_step j = font_.tfm_.ligkern_at(size_t(k_));
     if (j.skip > stop_flag) {
-        k_ = long(j.op) * 256 + j.remainder;
+        k_ = long(j.restart());
     }
     return label::lig_loop_at;
 }
@@ -132,7 +132,7 @@ ligkern_run::label ligkern_run::lig_loop_at() {
         if (k_ < 0 || size_t(k_) >= font_.tfm_.ligkern.size()) {
             return label::wrapup;
         }
-        ligkern_machine::instruction j = font_.at(size_t(k_));
+        ligkern_step j = font_.tfm_.ligkern_at(size_t(k_));
         if (j.next == cur_r_ && j.skip <= stop_flag) {
             return command(j);
         }
@@ -143,10 +143,10 @@ ligkern_run::label ligkern_run::lig_loop_at() {
     }
 }
 
-ligkern_run::label ligkern_run::command(const ligkern_machine::instruction &j) {
+ligkern_run::label ligkern_run::command(const ligkern_step &j) {
     if (j.op >= kern_flag) {
         wrapup();
-        size_t index = size_t(j.op - kern_flag) * 256 + size_t(j.remainder);
+        size_t index = j.kern_index();
         const std::vector<int32_t> &kerns = font_.tfm_.kerns;
         result_.items.push_back({set_item::kern, 0, index < kerns.size() ? kerns[index] : 0});
         return label::move;
@@ -162,7 +162,7 @@ ligkern_run::label ligkern_run::command(const ligkern_machine::instruction &j) {
     return ligature(j);
 }
 
-ligkern_run::label ligkern_run::ligature(const ligkern_machine::instruction &j) {
+ligkern_run::label ligkern_run::ligature(const ligkern_step &j) {
     switch (j.op) {
         case 1:  // LIG/: the ligature replaces the current character
         case 5:  // LIG/>
@@ -254,12 +254,12 @@ ligkern_run::label ligkern_run::lookahead() {
 
 ligkern_machine::ligkern_machine(const tfm_file &tfm) : tfm_(tfm) {
     const std::vector<uint32_t> &lk = tfm.ligkern;
-    if (!lk.empty() && lk.front() >> 24 == 255) {
-        bchar_ = int(lk.front() >> 16 & 0xff);
+    if (!lk.empty() && tfm.ligkern_at(0).skip == 255) {
+        bchar_ = tfm.ligkern_at(0).next;
         false_bchar_ = exists(bchar_) ? -1 : bchar_;
     }
-    if (!lk.empty() && lk.back() >> 24 == 255) {
-        bchar_label_ = long(lk.back() >> 8 & 0xff) * 256 + long(lk.back() & 0xff);
+    if (!lk.empty() && tfm.ligkern_at(lk.size() - 1).skip == 255) {
+        bchar_label_ = long(tfm.ligkern_at(lk.size() - 1).restart());
     }
     // TeX itself would repeat a ligature circle for ever; its font tools refuse such a font.
     if (std::optional<ligature_pair> cycle = find_ligature_cycle(ligtable_of(tfm))) {
@@ -273,25 +273,23 @@ namespace {
 
 // The instructions of a program from instruction k as LIGTABLE items, until it stops.
 void program_items(const tfm_file &tfm, size_t k, std::vector<ligtable_item> &items) {
-    uint32_t first = tfm.ligkern.at(k);
-    if (first >> 24 > 128) {
-        k = size_t(first >> 8 & 0xff) * 256 + size_t(first & 0xff);
+    ligkern_step first = tfm.ligkern_at(k);
+    if (first.skip > 128) {
+        k = first.restart();
     }
     while (k < tfm.ligkern.size()) {
-        uint32_t w = tfm.ligkern[k];
-        int skip = int(w >> 24), next = int(w >> 16 & 0xff), op = int(w >> 8 & 0xff),
-            rem = int(w & 0xff);
-        if (skip <= 128 && op >= 128) {
-            size_t index = size_t(op - 128) * 256 + size_t(rem);
+        ligkern_step j = tfm.ligkern_at(k);
+        if (j.skip <= 128 && j.op >= 128) {
+            size_t index = j.kern_index();
             int32_t amount = index < tfm.kerns.size() ? tfm.kerns[index] : 0;
-            items.push_back({ligtable_item::krn, next, 0, 0, amount});
-        } else if (skip <= 128) {
-            items.push_back({ligtable_item::lig, next, op, rem});
+            items.push_back({ligtable_item::krn, j.next, 0, 0, amount});
+        } else if (j.skip <= 128) {
+            items.push_back({ligtable_item::lig, j.next, j.op, j.remainder});
         }
-        if (skip >= 128) {
+        if (j.skip >= 128) {
             break;
         }
-        k += size_t(skip) + 1;
+        k += size_t(j.skip) + 1;
     }
     items.push_back({ligtable_item::stop});
 }
@@ -301,13 +299,13 @@ void program_items(const tfm_file &tfm, size_t k, std::vector<ligtable_item> &it
 std::vector<ligtable_item> ligtable_of(const tfm_file &tfm) {
     std::vector<ligtable_item> items;
     const std::vector<uint32_t> &lk = tfm.ligkern;
-    if (!lk.empty() && lk.back() >> 24 == 255) {
+    if (!lk.empty() && tfm.ligkern_at(lk.size() - 1).skip == 255) {
         items.push_back({ligtable_item::boundary_label});
-        program_items(tfm, size_t(lk.back() >> 8 & 0xff) * 256 + size_t(lk.back() & 0xff), items);
+        program_items(tfm, tfm.ligkern_at(lk.size() - 1).restart(), items);
     }
     for (int c = tfm.counts.bc; c <= tfm.counts.ec; ++c) {
         const tfm_char &ch = tfm.chars[size_t(c - tfm.counts.bc)];
-        if (ch.width_index != 0 && ch.tag == 1 && size_t(ch.remainder) < lk.size()) {
+        if (tfm.has_char(c) && ch.tag == 1 && size_t(ch.remainder) < lk.size()) {
             items.push_back({ligtable_item::label, c});
             program_items(tfm, size_t(ch.remainder), items);
         }
@@ -316,13 +314,7 @@ std::vector<ligtable_item> ligtable_of(const tfm_file &tfm) {
 }
 
 bool ligkern_machine::exists(int code) const {
-    return code >= tfm_.counts.bc && code <= tfm_.counts.ec &&
-           tfm_.chars[size_t(code - tfm_.counts.bc)].width_index != 0;
-}
-
-ligkern_machine::instruction ligkern_machine::at(size_t k) const {
-    uint32_t w = tfm_.ligkern.at(k);
-    return {int(w >> 24), int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff)};
+    return tfm_.has_char(code);
 }
 
 long ligkern_machine::start_of(int code) const {

@@ -49,10 +49,6 @@ class ligkern_machine {
 
   private:
     friend class ligkern_run;
-    struct instruction {
-        int skip, next, op, remainder;
-    };
-    instruction at(size_t k) const;
     /// The first instruction of the program of `code`, or -1 without one.
     long start_of(int code) const;
 

@@ -46,15 +46,12 @@ void pl_parser::ligtable_property(const std::string &name, pl_position at) {
         item.kern = in_.dimension(units_);
         step(item, at);
     } else {
-        size_t op = 0;
-        while (op < lig_op_keywords.size() && name != lig_op_keywords[op]) {
-            ++op;
-        }
-        if (op == lig_op_keywords.size()) {
+        int op = lig_op_byte_of(name);
+        if (op < 0) {
             unknown(name, at, "of the LIGTABLE");
         }
         item.kind = ligtable_item::lig;
-        item.op = lig_op_bytes[op];
+        item.op = op;
         item.code = in_.byte_value();
         item.target = in_.byte_value();
         step(item, at);

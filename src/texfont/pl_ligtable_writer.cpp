@@ -15,9 +15,7 @@ namespace {
 constexpr int stop_flag = 128;
 constexpr int boundary_skip = 255;
 
-struct instruction {
-    int skip, next, op, remainder;
-};
+using instruction = ligkern_step;
 
 struct program_map {
     std::vector<instruction> steps;
@@ -25,18 +23,10 @@ struct program_map {
     std::array<int, 257> start;  // per code (256: the left boundary), -1 when none
 };
 
-instruction decode(uint32_t w) {
-    return {int(w >> 24), int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff)};
-}
-
-int restart(const instruction &in) {
-    return in.op * 256 + in.remainder;
-}
-
 program_map map_program(const tfm_file &tfm) {
     program_map m;
-    for (uint32_t w : tfm.ligkern) {
-        m.steps.push_back(decode(w));
+    for (size_t k = 0; k < tfm.ligkern.size(); ++k) {
+        m.steps.push_back(tfm.ligkern_at(k));
     }
     const size_t nl = m.steps.size();
     m.mark.assign(nl, false);
@@ -46,7 +36,7 @@ program_map map_program(const tfm_file &tfm) {
     }
     if (nl > 0 && m.steps[nl - 1].skip == boundary_skip) {
         m.mark[nl - 1] = true;
-        m.start[256] = restart(m.steps[nl - 1]);
+        m.start[256] = int(m.steps[nl - 1].restart());
     }
     for (int c = tfm.counts.bc; c <= tfm.counts.ec; ++c) {
         const tfm_char &ch = tfm.chars[size_t(c - tfm.counts.bc)];
@@ -56,7 +46,7 @@ program_map map_program(const tfm_file &tfm) {
         int r = ch.remainder;
         if (m.steps[size_t(r)].skip > stop_flag) {
             m.mark[size_t(r)] = true;
-            r = restart(m.steps[size_t(r)]);
+            r = int(m.steps[size_t(r)].restart());
         }
         m.start[size_t(c)] = r;
     }
@@ -79,22 +69,19 @@ program_map map_program(const tfm_file &tfm) {
 
 bool write_step(pl_text &out, const tfm_file &tfm, const instruction &in, std::string &error) {
     if (in.op >= 128) {
-        size_t k = size_t(in.op - 128) * 256 + size_t(in.remainder);
+        size_t k = in.kern_index();
         if (k >= tfm.kerns.size()) {
             error = "a kern beyond the kern table";
             return false;
         }
         out.property("KRN " + code_name(in.next) + " R " + fix_word_text(tfm.kerns[k]));
     } else {
-        size_t op = 0;
-        while (op < lig_op_bytes.size() && lig_op_bytes[op] != in.op) {
-            ++op;
-        }
-        if (op == lig_op_bytes.size()) {
+        std::string_view keyword = lig_op_keyword_of(in.op);
+        if (keyword.empty()) {
             error = "a ligature of the unknown operation " + std::to_string(in.op);
             return false;
         }
-        out.property(std::string(lig_op_keywords[op]) + " " + code_name(in.next) + " " +
+        out.property(std::string(keyword) + " " + code_name(in.next) + " " +
                      code_name(in.remainder));
     }
     if (in.skip >= stop_flag) {

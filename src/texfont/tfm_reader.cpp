@@ -206,6 +206,16 @@ std::optional<std::vector<unsigned char>> read_binary_file(const std::string &pa
     return bytes;
 }
 
+ligkern_step tfm_file::ligkern_at(size_t k) const {
+    uint32_t w = ligkern.at(k);
+    return {int(w >> 24), int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff)};
+}
+
+bool tfm_file::has_char(int code) const {
+    return code >= counts.bc && code <= counts.ec &&
+           chars[size_t(code - counts.bc)].width_index != 0;
+}
+
 std::optional<tfm_file> read_tfm_path(const std::string &path, std::string &error) {
     std::optional<std::vector<unsigned char>> bytes = read_binary_file(path, error);
     if (!bytes) {

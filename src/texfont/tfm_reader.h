@@ -20,6 +20,16 @@ struct tfm_char {
         remainder = 0;
 };
 
+/// One lig/kern instruction, its four bytes.
+struct ligkern_step {
+    int skip = 0, next = 0, op = 0, remainder = 0;
+    /// Where op and remainder send a program: the instruction that a skip above 128 (the
+    /// boundary's 255 too) points to.
+    size_t restart() const { return size_t(op) * 256 + size_t(remainder); }
+    /// The index into the kern table of a kern (op 128 and above).
+    size_t kern_index() const { return size_t(op - 128) * 256 + size_t(remainder); }
+};
+
 struct tfm_file {
     tfm_counts counts;
     std::vector<uint32_t> header;
@@ -28,6 +38,10 @@ struct tfm_file {
     std::vector<uint32_t> ligkern;  // the lig/kern instructions as read
     std::vector<int32_t> kerns;
     std::vector<uint32_t> exten;  // the extensible recipes: top, mid, bot, rep bytes
+    /// Instruction k of the lig/kern array, which must hold it.
+    ligkern_step ligkern_at(size_t k) const;
+    /// Whether the font has character `code`: within bc..ec, of a nonzero width index.
+    bool has_char(int code) const;
     uint32_t checksum() const { return header.at(0); }
     uint32_t design_size() const { return header.at(1); }
     std::string coding_scheme() const;  // header words 2-11

@@ -1,5 +1,7 @@
 #include "texfont/vf_reader.h"
 
+#include "texfont/lig_ops.h"
+
 namespace metrix {
 namespace {
 
@@ -170,28 +172,6 @@ bool read_postamble(byte_reader &in, const std::vector<unsigned char> &bytes, st
     return true;
 }
 
-std::string lig_keyword(int op) {
-    static const std::map<int, std::string> names = {{0, "LIG"},    {1, "LIG/"},    {2, "/LIG"},
-                                                     {3, "/LIG/"},  {5, "LIG/>"},   {6, "/LIG>"},
-                                                     {7, "/LIG/>"}, {11, "/LIG/>>"}};
-    auto at = names.find(op);
-    return at == names.end() ? "" : at->second;
-}
-
-struct instruction {
-    int skip, next, op, remainder;
-};
-
-instruction instruction_at(const tfm_file &tfm, size_t i) {
-    uint32_t w = tfm.ligkern[i];
-    return {int(w >> 24), int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff)};
-}
-
-bool char_exists(const tfm_file &tfm, int code) {
-    return code >= tfm.counts.bc && code <= tfm.counts.ec &&
-           tfm.chars[size_t(code - tfm.counts.bc)].width_index != 0;
-}
-
 // Runs a program from instruction `i` as TeX does: until an instruction with the stop flag.
 std::optional<std::vector<std::string>> run_from(const tfm_file &tfm, size_t i,
                                                  std::string &error) {
@@ -201,17 +181,17 @@ std::optional<std::vector<std::string>> run_from(const tfm_file &tfm, size_t i,
             error = "program runs beyond the lig/kern array";
             return std::nullopt;
         }
-        instruction in = instruction_at(tfm, i);
+        ligkern_step in = tfm.ligkern_at(i);
         if (in.op >= 128) {
-            size_t k = size_t(in.op - 128) * 256 + size_t(in.remainder);
+            size_t k = in.kern_index();
             if (k >= tfm.kerns.size()) {
                 error = "kern index beyond the kern table";
                 return std::nullopt;
             }
             steps.push_back("KRN " + std::to_string(in.next) + " " + std::to_string(tfm.kerns[k]));
         } else {
-            steps.push_back(lig_keyword(in.op) + " " + std::to_string(in.next) + " " +
-                            std::to_string(in.remainder));
+            steps.push_back(std::string(lig_op_keyword_of(in.op)) + " " + std::to_string(in.next) +
+                            " " + std::to_string(in.remainder));
         }
         if (in.skip >= 128) {
             return steps;
@@ -275,47 +255,46 @@ std::optional<std::vector<std::string>> program_of(const tfm_file &tfm, int code
         return std::vector<std::string>();
     }
     size_t i = size_t(ch.remainder);
-    instruction first = instruction_at(tfm, i);
+    ligkern_step first = tfm.ligkern_at(i);
     if (first.skip > 128) {
-        i = size_t(first.op) * 256 + size_t(first.remainder);
+        i = first.restart();
     }
     return run_from(tfm, i, error);
 }
 
 std::optional<std::vector<std::string>> boundary_program_of(const tfm_file &tfm,
                                                             std::string &error) {
-    if (tfm.ligkern.empty() || instruction_at(tfm, tfm.ligkern.size() - 1).skip != 255) {
+    if (tfm.ligkern.empty() || tfm.ligkern_at(tfm.ligkern.size() - 1).skip != 255) {
         return std::vector<std::string>();
     }
-    instruction last = instruction_at(tfm, tfm.ligkern.size() - 1);
-    return run_from(tfm, size_t(last.op) * 256 + size_t(last.remainder), error);
+    return run_from(tfm, tfm.ligkern_at(tfm.ligkern.size() - 1).restart(), error);
 }
 
 int right_boundary_of(const tfm_file &tfm) {
-    if (tfm.ligkern.empty() || instruction_at(tfm, 0).skip != 255) {
+    if (tfm.ligkern.empty() || tfm.ligkern_at(0).skip != 255) {
         return -1;
     }
-    return instruction_at(tfm, 0).next;
+    return tfm.ligkern_at(0).next;
 }
 
 std::string ligkern_fault(const tfm_file &tfm) {
     int bchar = right_boundary_of(tfm);
     for (size_t i = 0; i < tfm.ligkern.size(); ++i) {
-        instruction in = instruction_at(tfm, i);
+        ligkern_step in = tfm.ligkern_at(i);
         std::string at = "instruction " + std::to_string(i) + ": ";
         if (in.skip > 128) {
-            if (size_t(in.op) * 256 + size_t(in.remainder) >= tfm.ligkern.size()) {
+            if (in.restart() >= tfm.ligkern.size()) {
                 return at + "restart beyond the array";
             }
             continue;
         }
-        if (in.next != bchar && !char_exists(tfm, in.next)) {
+        if (in.next != bchar && !tfm.has_char(in.next)) {
             return at + "next character " + std::to_string(in.next) + " missing";
         }
-        if (in.op < 128 && (lig_keyword(in.op).empty() || !char_exists(tfm, in.remainder))) {
+        if (in.op < 128 && (lig_op_keyword_of(in.op).empty() || !tfm.has_char(in.remainder))) {
             return at + "bad ligature";
         }
-        if (in.op >= 128 && size_t(in.op - 128) * 256 + size_t(in.remainder) >= tfm.kerns.size()) {
+        if (in.op >= 128 && in.kern_index() >= tfm.kerns.size()) {
             return at + "kern beyond the table";
         }
         if (in.skip < 128 && i + size_t(in.skip) + 1 >= tfm.ligkern.size()) {

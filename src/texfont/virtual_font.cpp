@@ -303,15 +303,12 @@ void virtual_font_collector::ligtable_property(std::string_view key, std::string
         item.code = code_of(w[1], w[2], text);
         item.kern = fix_of(real_of(w[3], w[4], text), design_units_, text);
     } else {
-        size_t op = 0;
-        while (op < lig_op_keywords.size() && key != lig_op_keywords[op]) {
-            ++op;
-        }
-        if (op == lig_op_keywords.size() || w.count != 5) {
+        int op = lig_op_byte_of(key);
+        if (op < 0 || w.count != 5) {
             refuse(text);
         }
         item.kind = ligtable_item::lig;
-        item.op = lig_op_bytes[op];
+        item.op = op;
         item.code = code_of(w[1], w[2], text);
         item.target = code_of(w[3], w[4], text);
     }

@@ -17,6 +17,7 @@
 
 #include "platform/output_file.h"
 #include "platform/user_cache.h"
+#include "trove/hash_block.h"
 #include "trove/ls_r_parse.h"
 
 namespace trove::db_index {
@@ -56,31 +57,14 @@ uint64_t fnv1a(const uint8_t *p, uint64_t n, uint64_t h = 14695981039346656037ul
     return h;
 }
 
-unsigned char ascii_upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 /// The bucket hash: names compare without regard to the case of ASCII letters, as the
 /// shared table's keys do.
 uint32_t name_hash(std::string_view name) {
     uint32_t h = 2166136261u;
     for (char c : name) {
-        h = (h ^ ascii_upper(static_cast<unsigned char>(c))) * 16777619u;
+        h = (h ^ hash_block::ascii_upper(c)) * 16777619u;
     }
     return h;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(static_cast<unsigned char>(a[i])) !=
-            ascii_upper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 struct pending_entry {
@@ -303,7 +287,7 @@ bool probe(const uint8_t *data, uint64_t size, std::string_view name,
         if (!key || !dir) {
             return false;
         }
-        if (same_name(*key, name)) {
+        if (hash_block::same_key(*key, name)) {
             directories.emplace_back(*dir);
         }
     }

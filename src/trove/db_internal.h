@@ -24,7 +24,8 @@ constexpr uint32_t entered_only_buckets = 1009;
 /// The top directories of the loaded databases, each ending with a separator.
 extern std::vector<std::string> db_dir_list;
 
-/// Reads one ls-R file into the table; true when it held a usable entry.
+/// The warnings for an ls-R that gave no usable entry.
+void warn_unusable_ls_r(const std::string &file_name);
 /// Reads one ls-R file into the table; true when it held a usable entry. The stamp of the
 /// file read is stored in *stamp when it is given.
 bool read_ls_r_file(hash_table table, const std::string &file_name,

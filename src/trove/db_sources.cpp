@@ -108,11 +108,6 @@ bool make_index(const platform::mapped_file &ls_r, source &s, bool write, bool &
     return true;
 }
 
-void warn_unusable(const std::string &ls_r) {
-    trv_warning("trove: No usable entries in %s", ls_r.c_str());
-    trv_warning("trove: See the manual for how to generate ls-R");
-}
-
 /// Loads the ls-R into the table, recording the range its entries took.
 bool load_into_table(hash_table table, source &s, db_index::ls_r_stamp &stamp) {
     s.from = hash_memory_next_offset();
@@ -137,7 +132,7 @@ bool answered_by_index(source &s, db_index::ls_r_stamp &stamp, bool &usable) {
     }
     bool written = false;
     if (!make_index(ls_r, s, true, written)) {
-        warn_unusable(s.ls_r);
+        warn_unusable_ls_r(s.ls_r);
         usable = false;
         return false;
     }

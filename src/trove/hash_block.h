@@ -163,6 +163,14 @@ uint32_t copy_string(std::string_view text);
 
 // ---- tables (hash_table.cpp) ----------------------------------------------------------------
 
+/// Upper case for ASCII letters only: a fixed mapping, so that every process of every locale
+/// hashes alike, and the same letters that lookups compare without case.
+inline unsigned char ascii_upper(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+/// Keys compare without regard to the case of ASCII letters.
 bool same_key(std::string_view a, std::string_view b);
 
 /// The bucket of a key in a table of `size` buckets (0 for none). Each step of the hash is
@@ -174,14 +182,10 @@ inline uint32_t bucket_of(std::string_view key, uint32_t size) {
     if (size == 0) {
         return 0;
     }
-    auto upper = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-    };
     if (size < (1u << 31) - 255) {
         uint64_t sum = 0;
         for (char c : key) {
-            sum = sum * 2 + upper(c);
+            sum = sum * 2 + ascii_upper(c);
             if (sum >= (uint64_t{1} << 62)) {
                 sum %= size;
             }
@@ -190,7 +194,7 @@ inline uint32_t bucket_of(std::string_view key, uint32_t size) {
     }
     uint32_t h = 0;
     for (char c : key) {
-        h = (upper(c) + h + h) % size;
+        h = (ascii_upper(c) + h + h) % size;
     }
     return h;
 }

@@ -10,23 +10,12 @@ namespace trove {
 
 using namespace hash_block;
 
-namespace {
-
-/// Upper case for ASCII letters only: a fixed mapping, so that every process of every
-/// locale hashes alike, and the same letters that lookups compare without case.
-unsigned char ascii_upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
 bool hash_block::same_key(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(static_cast<unsigned char>(a[i])) !=
-            ascii_upper(static_cast<unsigned char>(b[i]))) {
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) {
             return false;
         }
     }

@@ -52,6 +52,11 @@ bool has_hidden_component(std::string_view line) {
     return false;
 }
 
+void warn_unusable_ls_r(const std::string &file_name) {
+    trv_warning("trove: No usable entries in %s", file_name.c_str());
+    trv_warning("trove: See the manual for how to generate ls-R");
+}
+
 bool read_ls_r_file(hash_table table, const std::string &file_name, db_index::ls_r_stamp *stamp) {
     std::FILE *file = trv_traced_fopen(file_name.c_str(), "r");
     if (file == nullptr) {
@@ -84,8 +89,7 @@ bool read_ls_r_file(hash_table table, const std::string &file_name, db_index::ls
     }
     xfclose(file, file_name.c_str());
     if (counts.entries == 0) {
-        trv_warning("trove: No usable entries in %s", file_name.c_str());
-        trv_warning("trove: See the manual for how to generate ls-R");
+        warn_unusable_ls_r(file_name);
         return false;
     }
     db_dir_list.push_back(top);

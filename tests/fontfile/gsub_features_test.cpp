@@ -25,6 +25,7 @@ void PrintTo(const left_out_feature &f, std::ostream *os) {
 namespace {
 
 using layout_test::bytes;
+using layout_test::field_damage;
 using layout_test::patched;
 using layout_test::table_file;
 using layout_test::words;
@@ -257,21 +258,10 @@ TEST(GsubFeatures, SmallTableGivesItsSubstitutes) {
               (std::map<uint16_t, uint16_t>{{1, 5}}));
 }
 
-struct damage_case {
-    const char *what;
-    size_t at;  // of a 16-bit field
-    int value;
-    const char *failure;
-};
-
-void PrintTo(const damage_case &c, std::ostream *os) {
-    *os << c.what;
-}
-
-class GsubDamage : public ::testing::TestWithParam<damage_case> {};
+class GsubDamage : public ::testing::TestWithParam<field_damage> {};
 
 TEST_P(GsubDamage, GivesNoSubstitutesAndTheFault) {
-    const damage_case &c = GetParam();
+    const field_damage &c = GetParam();
     metrix::gsub_result r = small_smcp(patched(small_gsub, c.at, c.value));
     EXPECT_EQ(r.failure, c.failure);
     EXPECT_TRUE(changes(r).empty());
@@ -282,22 +272,22 @@ TEST_P(GsubDamage, GivesNoSubstitutesAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, GsubDamage,
     ::testing::Values(
-        damage_case{"version", 0, 3, "unknown table version"},
-        damage_case{"script list offset", 4, 0x7FF0, "data beyond the end of the table"},
-        damage_case{"script count", 10, 40, "script records beyond the end of the table"},
-        damage_case{"feature index", 28, 4, "a feature index beyond the feature list"},
-        damage_case{"feature lookup count", 40, 90,
-                    "a feature's lookup indices beyond the end of the table"},
-        damage_case{"lookup index", 42, 1, "a lookup index beyond the lookup list"},
-        damage_case{"subtable count", 52, 40,
-                    "a lookup's subtable offsets beyond the end of the table"},
-        damage_case{"substitution format", 56, 3, "an unknown single substitution format"},
-        damage_case{"coverage offset", 58, 0x7000, "data beyond the end of the table"},
-        damage_case{"substitute count", 60, 40, "substitute glyphs beyond the end of the table"},
-        damage_case{"fewer substitutes than covered glyphs", 60, 1,
-                    "a coverage table larger than its subtable's lists"},
-        damage_case{"coverage format", 66, 7, "an unknown coverage format"},
-        damage_case{"coverage count", 68, 300, "coverage glyphs beyond the end of the table"}),
+        field_damage{"version", 0, 3, "unknown table version"},
+        field_damage{"script list offset", 4, 0x7FF0, "data beyond the end of the table"},
+        field_damage{"script count", 10, 40, "script records beyond the end of the table"},
+        field_damage{"feature index", 28, 4, "a feature index beyond the feature list"},
+        field_damage{"feature lookup count", 40, 90,
+                     "a feature's lookup indices beyond the end of the table"},
+        field_damage{"lookup index", 42, 1, "a lookup index beyond the lookup list"},
+        field_damage{"subtable count", 52, 40,
+                     "a lookup's subtable offsets beyond the end of the table"},
+        field_damage{"substitution format", 56, 3, "an unknown single substitution format"},
+        field_damage{"coverage offset", 58, 0x7000, "data beyond the end of the table"},
+        field_damage{"substitute count", 60, 40, "substitute glyphs beyond the end of the table"},
+        field_damage{"fewer substitutes than covered glyphs", 60, 1,
+                     "a coverage table larger than its subtable's lists"},
+        field_damage{"coverage format", 66, 7, "an unknown coverage format"},
+        field_damage{"coverage count", 68, 300, "coverage glyphs beyond the end of the table"}),
     test_support::case_name());
 
 // A cut table either says it is damaged or gives what the whole table gives (the cut may

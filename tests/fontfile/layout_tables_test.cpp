@@ -27,6 +27,7 @@ void PrintTo(const glyph_kern &k, std::ostream *os) {
 namespace {
 
 using layout_test::bytes;
+using layout_test::field_damage;
 using layout_test::patched;
 using layout_test::table_file;
 using layout_test::words;
@@ -96,17 +97,10 @@ TEST(GposKern, TableWithoutKernFeatureHasNone) {
     EXPECT_TRUE(kerns.pairs.empty());
 }
 
-struct damage_case {
-    const char *what;
-    size_t at;  // of a 16-bit field
-    int value;
-    const char *failure;
-};
-
-class GposDamage : public ::testing::TestWithParam<damage_case> {};
+class GposDamage : public ::testing::TestWithParam<field_damage> {};
 
 TEST_P(GposDamage, GivesNothingAndTheFault) {
-    const damage_case &c = GetParam();
+    const field_damage &c = GetParam();
     std::string failure;
     metrix::gpos_kerns kerns =
         metrix::read_gpos_kern(patched(small_gpos, c.at, c.value), 3, failure);
@@ -118,17 +112,17 @@ TEST_P(GposDamage, GivesNothingAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, GposDamage,
     ::testing::Values(
-        damage_case{"version", 0, 2, "unknown table version"},
-        damage_case{"lookup list offset", 8, 0x7FF0, "data beyond the end of the table"},
-        damage_case{"script count", 10, 40, "script records beyond the end of the table"},
-        damage_case{"feature index", 28, 5, "a feature index beyond the feature list"},
-        damage_case{"lookup index", 42, 3, "a lookup index beyond the lookup list"},
-        damage_case{"subtable count", 52, 200,
-                    "a lookup's subtable offsets beyond the end of the table"},
-        damage_case{"pair format", 56, 3, "an unknown pair adjustment format"},
-        damage_case{"pair set count", 64, 0, "a coverage table larger than its subtable's lists"},
-        damage_case{"coverage format", 68, 3, "an unknown coverage format"},
-        damage_case{"pair value count", 74, 9, "pair value records beyond the end of the table"}),
+        field_damage{"version", 0, 2, "unknown table version"},
+        field_damage{"lookup list offset", 8, 0x7FF0, "data beyond the end of the table"},
+        field_damage{"script count", 10, 40, "script records beyond the end of the table"},
+        field_damage{"feature index", 28, 5, "a feature index beyond the feature list"},
+        field_damage{"lookup index", 42, 3, "a lookup index beyond the lookup list"},
+        field_damage{"subtable count", 52, 200,
+                     "a lookup's subtable offsets beyond the end of the table"},
+        field_damage{"pair format", 56, 3, "an unknown pair adjustment format"},
+        field_damage{"pair set count", 64, 0, "a coverage table larger than its subtable's lists"},
+        field_damage{"coverage format", 68, 3, "an unknown coverage format"},
+        field_damage{"pair value count", 74, 9, "pair value records beyond the end of the table"}),
     test_support::case_name());
 
 // A GPOS table whose one class subtable kerns every glyph its coverage covers with every glyph

@@ -1,5 +1,6 @@
 // What the tests of the layout-table readers share: tables of the test fonts, tables written
-// here as 16-bit words and patched, and how the readers' results print.
+// here as 16-bit words and patched, cases of damaged fields, and how the readers' results
+// print.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,18 @@ inline bytes patched(bytes table, size_t at, int value) {
     table[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
     table[at + 1] = static_cast<uint8_t>(value & 0xFF);
     return table;
+}
+
+/// A case of a table damaged in one 16-bit field, with the fault its reader tells.
+struct field_damage {
+    const char *what;
+    size_t at;  // of the field
+    int value;
+    const char *failure;
+};
+
+inline void PrintTo(const field_damage &c, std::ostream *os) {
+    *os << c.what;
 }
 
 }  // namespace layout_test

@@ -112,6 +112,35 @@ TEST(AfmNumbers, IntegersAreReadFromTheStartOfTheText) {
     }
 }
 
+// The short path reads what parse_int reads, or leaves the token to it.
+TEST(AfmNumbers, ShortIntegersAreParseIntsValuesOrLeftToIt) {
+    struct {
+        const char *token;
+        std::optional<int> value;
+    } cases[] = {
+        {"42", 42},
+        {"-17;", -17},
+        {"+8x", 8},
+        {"-0", 0},
+        {"007", 7},
+        {"123456789", 123456789},
+        {"-999999999", -999999999},
+        {"1234567890", {}},
+        {"2147483648", {}},
+        {"", {}},
+        {"-", {}},
+        {"+", {}},
+        {"x1", {}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(short_integer(c.token), c.value) << c.token;
+        bool out_of_range = false;
+        if (c.value) {
+            EXPECT_EQ(parse_int(c.token, out_of_range), c.value) << c.token;
+        }
+    }
+}
+
 TEST(AfmNumbers, RealsAreDecimalOnlyAndMustFitAFloat) {
     struct {
         const char *text;

@@ -6,11 +6,12 @@ slanted small capitals, each with -F): the VPL file that metrix writes, compiled
 gives the VF and TFM files of -F byte for byte; and --show of the raw TFM file, of the virtual
 font's TFM file and of the VF file, compiled back, gives the same bytes again.
 """
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
+
+from urw_afm_runs import check_every_afm
 
 OPTION_SETS = [
     ["-v", "out", "-F"],
@@ -70,32 +71,10 @@ def check_one(ctx, afm, options):
     return None
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--metrix", required=True)
-    parser.add_argument("--afm-dir", required=True)
-    parser.add_argument("--enc-dir", required=True)
-    ctx = parser.parse_args()
-    ctx.metrix = os.path.abspath(ctx.metrix)
-    ctx.afm_dir = os.path.abspath(ctx.afm_dir)
-    ctx.enc_dir = os.path.abspath(ctx.enc_dir)
-    fonts = sorted(f for f in os.listdir(ctx.afm_dir) if f.endswith(".afm")) if os.path.isdir(
-        ctx.afm_dir) else []
-    if not fonts:
-        print("no AFM files in %s: install the Debian package fonts-urw-base35" % ctx.afm_dir)
-        return 1
-    passed = failed = 0
-    for afm in fonts:
-        for options in OPTION_SETS:
-            error = check_one(ctx, afm, options)
-            if error:
-                failed += 1
-                print("FAIL %s %s: %s" % (afm, " ".join(options), error))
-            else:
-                passed += 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+def errors_of(ctx, afm, options):
+    error = check_one(ctx, afm, options)
+    return [error] if error else []
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(check_every_afm(OPTION_SETS, errors_of))

@@ -11,7 +11,6 @@ virtual font's TFM and VF files are read with matplotlib's readers and must say 
 file says: widths to the fix_word, the packets' glyphs, fonts and positions, and heights and
 depths within the merging of the tables.
 """
-import argparse
 import os
 import re
 import struct
@@ -21,6 +20,8 @@ import tempfile
 
 from matplotlib import dviread
 from matplotlib.dviread import Tfm, Vf
+
+from urw_afm_runs import check_every_afm
 
 PRECISION = 1000.0 / (1 << 20)  # one fix_word step in AFM units
 OPTION_SETS = [
@@ -309,32 +310,5 @@ def check_one(args, afm, options):
     return errors
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--metrix", required=True)
-    parser.add_argument("--afm-dir", required=True)
-    parser.add_argument("--enc-dir", required=True)
-    args = parser.parse_args()
-    args.metrix = os.path.abspath(args.metrix)
-    args.afm_dir = os.path.abspath(args.afm_dir)
-    args.enc_dir = os.path.abspath(args.enc_dir)
-    fonts = sorted(f for f in os.listdir(args.afm_dir) if f.endswith(".afm")) if os.path.isdir(
-        args.afm_dir) else []
-    if not fonts:
-        print("no AFM files in %s: install the Debian package fonts-urw-base35" % args.afm_dir)
-        return 1
-    passed = failed = 0
-    for afm in fonts:
-        for options in OPTION_SETS:
-            errors = check_one(args, afm, options)
-            if errors:
-                failed += 1
-                print("FAIL %s %s: %s" % (afm, " ".join(options), "; ".join(errors[:5])))
-            else:
-                passed += 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(check_every_afm(OPTION_SETS, check_one))
