@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <sstream>
 
@@ -77,10 +76,7 @@ std::vector<const text_encoding *> encoding_list(const std::string &list) {
         if (encoding == nullptr)
             conv_error("! --encodings " + list + ": " + name +
                        " is none of the encodings T1, OT1, TS1");
-        bool twice = false;
-        for (const text_encoding *e : encodings)
-            twice = twice || e == encoding;
-        if (!twice)
+        if (std::find(encodings.begin(), encodings.end(), encoding) == encodings.end())
             encodings.push_back(encoding);
     }
     if (encodings.empty())
@@ -150,12 +146,10 @@ void answer_simple_calls(int argc, char **argv) {
 }
 
 std::string read_bytes(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        conv_error("! can't read " + file + ": " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::optional<std::string> bytes = read_whole(file);
+    if (!bytes)  // gone since it was found
+        conv_error("! can't read " + file + ": " + std::strerror(ENOENT));
+    return *bytes;
 }
 
 // A FONTFILE names a file, or a font found along the converter's search paths.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fontfile/layout_common.h"
+#include "fontfile/sfnt_tables.h"
 #include "fontfile/table_reader.h"
 #include "metrix/font_file.h"
 
@@ -125,22 +126,13 @@ std::optional<font_facts> afm_facts(const std::string &file, const std::string &
     return facts;
 }
 
-// The tables of an sfnt, by tag.
+// The table of an sfnt; none when it is absent or its directory or place is damaged.
 std::optional<std::span<const uint8_t>> sfnt_table(std::span<const uint8_t> font,
                                                    const char (&tag)[5]) {
-    table_reader reader(font);
-    uint16_t count = reader.u16(4);
-    if (!reader.holds(12, count, 16, "table records"))
+    sfnt_table_lookup lookup = find_sfnt_table(font, tag);
+    if (!lookup.found)
         return std::nullopt;
-    for (size_t record = 12; record < 12 + 16 * size_t{count}; record += 16) {
-        if (!reader.tag_is(record, tag))
-            continue;
-        uint32_t offset = reader.u32(record + 8), length = reader.u32(record + 12);
-        if (offset > font.size() || length > font.size() - offset)
-            return std::nullopt;
-        return font.subspan(offset, length);
-    }
-    return std::nullopt;
+    return lookup.bytes;
 }
 
 // A name record's text: UTF-16 of the Windows platform, one byte a character of the Macintosh
