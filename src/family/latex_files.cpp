@@ -10,16 +10,6 @@ namespace {
 
 using place = std::pair<std::string, std::string>;  // series, shape
 
-std::set<place> places_of(const family_plan &plan, const text_encoding &encoding,
-                          const std::string &figures) {
-    std::set<place> places;
-    for (const conversion &c : plan.conversions) {
-        if (c.encoding == &encoding && c.figures == figures)
-            places.insert({c.font->series, c.shape});
-    }
-    return places;
-}
-
 std::map<place, std::string> font_names(const family_plan &plan, const text_encoding &encoding,
                                         const std::string &figures) {
     std::map<place, std::string> names;
@@ -28,6 +18,13 @@ std::map<place, std::string> font_names(const family_plan &plan, const text_enco
             names[{c.font->series, c.shape}] = c.name;
     }
     return names;
+}
+
+std::set<place> places_of(const std::map<place, std::string> &names) {
+    std::set<place> places;
+    for (const auto &[p, font] : names)
+        places.insert(p);
+    return places;
 }
 
 // The substitutions: a missing shape by its near one in the same series, then a missing bx
@@ -136,9 +133,10 @@ std::string fd_file_text(const family_plan &plan, const text_encoding &encoding,
     text += "\\ProvidesFile{" + name + "}[metrix-family]\n";
     text += "\\@ifundefined{" + scale + "}{\\@namedef{" + scale + "}{1}}{}\n";
     text += "\\DeclareFontFamily{" + std::string(encoding.name) + "}{" + family + "}{}\n";
-    for (const auto &[p, font] : font_names(plan, encoding, figures))
+    std::map<place, std::string> names = font_names(plan, encoding, figures);
+    for (const auto &[p, font] : names)
         text += shape_line(encoding.name, family, p, "<-> s*[\\@nameuse{" + scale + "}] " + font);
-    for (const auto &[from, to] : substitutions(places_of(plan, encoding, figures)))
+    for (const auto &[from, to] : substitutions(places_of(names)))
         text += shape_line(encoding.name, family, from,
                            "<-> ssub * " + family + "/" + to.first + "/" + to.second);
     return text + "\\endinput\n";
