@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "doctor/checkup.h"
 #include "doctor/locate.h"
@@ -62,9 +61,9 @@ void checkup::font(const std::string &tfm_name, int depth) {
     }
     const std::string vf_name = tfm_name + ".vf";
     if (char *vf = trv_find_file(vf_name.c_str(), TRV_FMT_VF, 1)) {
-        std::free(vf);
-        if (std::optional<std::string> file = located(vf_name, TRV_FMT_VF))
-            virtual_font(tfm_name, *file, depth);
+        std::string file = take_string(vf);
+        found_.push_back(found_through(vf_name, file, dbs_));
+        virtual_font(tfm_name, file, depth);
         return;
     }
     raw_font(tfm_name);

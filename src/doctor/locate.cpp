@@ -15,7 +15,9 @@ std::string path_command(trv_file_format format) {
     return "`trove path " + type + "'";
 }
 
-finding listed_or_stale(const std::string &name, const std::string &file, databases &dbs) {
+}  // namespace
+
+finding found_through(const std::string &name, const std::string &file, databases &dbs) {
     const std::vector<std::string> covering = dbs.covering(file);
     if (covering.empty())
         return {outcome::ok, name + " is " + file + ", found on disk (no ls-R covers it)"};
@@ -30,8 +32,6 @@ finding listed_or_stale(const std::string &name, const std::string &file, databa
                                   databases::tree_of(ls_r) + "'"};
 }
 
-}  // namespace
-
 location locate(const std::string &name, trv_file_format format, databases &dbs) {
     char *found = trv_find_file(name.c_str(), format, 1);
     if (found == nullptr) {
@@ -41,7 +41,7 @@ location locate(const std::string &name, trv_file_format format, databases &dbs)
                                    " path: put it into a directory of " + path_command(format)}};
     }
     std::string file = take_string(found);
-    return {file, listed_or_stale(name, file, dbs)};
+    return {file, found_through(name, file, dbs)};
 }
 
 }  // namespace doctor

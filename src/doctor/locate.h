@@ -19,5 +19,7 @@ struct location {
 
 /// Looks for `name` along the path of `format`.
 location locate(const std::string &name, trv_file_format format, databases &dbs);
+/// How `name`, found on disk as `file`, is found: through an ls-R or past a stale one.
+finding found_through(const std::string &name, const std::string &file, databases &dbs);
 
 }  // namespace doctor
