@@ -47,8 +47,8 @@ tfm_file tfm_of(const std::string &path) {
 
 // A virtual font's metrics are in the TFM file of its name: beside it, or along the path.
 std::string tfm_beside(const std::string &vf_path) {
-    std::string base = output_base_of(vf_path.substr(0, vf_path.size() - 3)) + ".tfm";
     std::string beside = vf_path.substr(0, vf_path.size() - 3) + ".tfm";
+    std::string base = output_base_of(beside) + ".tfm";
     if (readable(beside)) {
         return beside;
     }

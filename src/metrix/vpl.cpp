@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -172,9 +173,21 @@ void write_mapfonts(vpl_out &out) {
     }
 }
 
-// A ligature whose two characters both have codes.
-bool lig_written(const lig_entry &lig) {
-    return has_code(lookup_char(lig.successor)) && has_code(lookup_char(lig.substitute));
+// The successor and the substitute of a ligature that is written, both with codes; none for
+// one that is not.
+struct written_lig {
+    const adobe_char *successor;
+    const adobe_char *substitute;
+};
+
+std::optional<written_lig> lig_written(const lig_entry &lig) {
+    const adobe_char *successor = lookup_char(lig.successor);
+    if (!has_code(successor))
+        return std::nullopt;
+    const adobe_char *substitute = lookup_char(lig.substitute);
+    if (!has_code(substitute))
+        return std::nullopt;
+    return written_lig{successor, substitute};
 }
 
 void write_boundary_program(vpl_out &out) {
@@ -184,11 +197,11 @@ void write_boundary_program(vpl_out &out) {
     }
     bool labelled = false;
     for (const lig_entry &lig : boundary->ligs) {
-        if (!lig_written(lig)) {
+        std::optional<written_lig> written = lig_written(lig);
+        if (!written) {
             continue;
         }
-        const adobe_char *succ = lookup_char(lig.successor);
-        const adobe_char *sub = lookup_char(lig.substitute);
+        const auto [succ, sub] = *written;
         if (!labelled) {
             out.property("(LABEL BOUNDARYCHAR)");
             labelled = true;
@@ -261,11 +274,11 @@ class char_program {
     }
     void write_ligatures() {
         for (const lig_entry &lig : x_.ligs) {
-            if (!lig_written(lig)) {
+            std::optional<written_lig> written = lig_written(lig);
+            if (!written) {
                 continue;
             }
-            const adobe_char *succ = lookup_char(lig.successor);
-            const adobe_char *sub = lookup_char(lig.substitute);
+            const auto [succ, sub] = *written;
             labels();
             for (int e : codes_of(*succ)) {
                 out_.property(format("(%s %s O %o)", lig_op_keywords[size_t(lig.operation)],
