@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "doctor/text_files.h"
 #include "metrix/messages.h"
 #include "platform/process.h"
 #include "platform/temp_file.h"
@@ -103,13 +104,6 @@ void write_text(const std::string &name, const std::string &text) {
         conv_error("! can't write " + name);
 }
 
-std::string read_text(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The converter's messages without the lines of its own install report, which speak of the
 // staged tree (its checks are off there: the family checks the user's tree at its end).
 std::string messages_of(const std::string &text) {
@@ -171,7 +165,7 @@ child_outcome finish_child(running_child &child) {
     std::fclose(child.process.stream);
     outcome.exited =
         platform::wait_for_child(child.process.id, outcome.status) == platform::wait_status::exited;
-    outcome.messages = messages_of(read_text(child.messages_file));
+    outcome.messages = messages_of(doctor::read_text_file(child.messages_file).value_or(""));
     return outcome;
 }
 
@@ -206,14 +200,8 @@ std::optional<std::string> get_env(const char *name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::string take_string(char *text) {
-    std::string result = text != nullptr ? text : "";
-    std::free(text);
-    return result;
-}
-
 std::string user_trees() {
-    return take_string(trv_expand_path("$TEXMFHOME"));
+    return doctor::take_string(trv_expand_path("$TEXMFHOME"));
 }
 
 }  // namespace
@@ -225,7 +213,7 @@ const std::string &staging_directory() {
 
 std::string converter_program() {
     // The library's start-up publishes this program's own directory.
-    std::string dir = take_string(trv_variable_value("SELFAUTOLOC"));
+    std::string dir = doctor::take_string(trv_variable_value("SELFAUTOLOC"));
     if (dir.empty())
         conv_error("! can't tell where this program is, to run metrix beside it");
     std::string program = (fs::path(dir) / "metrix").string();

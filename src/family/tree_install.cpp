@@ -1,10 +1,11 @@
 // Installing a family into the tree, and removing it.
 #include "family/tree_install.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -30,13 +31,10 @@ struct manifest {
     std::set<std::string> map_names;  ///< the TFM names of its map lines
 };
 
+// A file that vanished since it was listed reads as empty; one that can't be read ends the
+// install.
 std::string read_text(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        conv_error("! can't read " + name);
-    return text.str();
+    return read_whole(name).value_or("");
 }
 
 std::string manifest_text(const std::string &family, const manifest &m) {
@@ -59,6 +57,15 @@ manifest read_manifest(const std::string &path) {
             m.map_names.insert(line.substr(4));
     }
     return m;
+}
+
+// What `before` has and `now` lacks.
+std::set<std::string> missing_from(const std::set<std::string> &before,
+                                   const std::set<std::string> &now) {
+    std::set<std::string> missing;
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(),
+                        std::inserter(missing, missing.end()));
+    return missing;
 }
 
 // The files that the manifests of the other families list.
@@ -195,15 +202,8 @@ void install_family(const family_plan &plan, const std::vector<std::string> &sta
     manifest before;
     if (fs::exists(manifest_path))
         before = read_manifest(manifest_path);
-    std::set<std::string> stale_files, stale_names;
-    for (const std::string &file : before.files) {
-        if (!now.files.contains(file))
-            stale_files.insert(file);
-    }
-    for (const std::string &name : before.map_names) {
-        if (!now.map_names.contains(name))
-            stale_names.insert(name);
-    }
+    std::set<std::string> stale_files = missing_from(before.files, now.files);
+    std::set<std::string> stale_names = missing_from(before.map_names, now.map_names);
 
     for (const auto &[file, bytes] : files)
         write_installed(file, bytes);
