@@ -7,6 +7,7 @@
 
 #include "metrix/encoding.h"
 #include "metrix/model.h"
+#include "metrix/smallcaps.h"
 
 namespace metrix {
 
@@ -22,12 +23,7 @@ bool lends_small_capital(const std::string &name,
         return true;
     if (name.empty() || name[0] < 'A' || name[0] > 'Z')
         return false;
-    std::string lower = name;
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return coded.contains(lower);
+    return coded.contains(ascii_lowercase(name));
 }
 
 }  // namespace

@@ -1,22 +1,12 @@
 // DVI commands in their shortest forms.
 #include "texfont/dvi_commands.h"
 
+#include "texfont/dvi_opcodes.h"
+
 namespace metrix {
 namespace {
 
-enum opcode : unsigned char {
-    set1 = 128,
-    set_rule = 132,
-    push = 141,
-    pop = 142,
-    right1 = 143,
-    down1 = 157,
-    fnt_num_0 = 171,
-    fnt1 = 235,
-    fnt4 = 238,
-    xxx1 = 239,
-    xxx4 = 242,
-};
+using namespace dvi;
 
 // The number of bytes that hold `v` as a signed number.
 int signed_size(int32_t v) {

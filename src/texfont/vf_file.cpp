@@ -1,20 +1,13 @@
 // The VF file of a virtual font.
 #include "texfont/vf_file.h"
 
+#include "texfont/dvi_opcodes.h"
 #include "texfont/errors.h"
 
 namespace metrix {
 namespace {
 
-enum opcode : unsigned char {
-    long_char = 242,
-    fnt_def1 = 243,
-    fnt_def4 = 246,
-    pre = 247,
-    post = 248,
-};
-constexpr unsigned char vf_id = 202;
-constexpr size_t max_short_packet = 241;
+using namespace dvi;
 
 void font_definition(byte_string &out, const vf_mapfont &f, const raw_font_info &raw) {
     if (f.number < 256) {

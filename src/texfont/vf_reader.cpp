@@ -1,5 +1,6 @@
 #include "texfont/vf_reader.h"
 
+#include "texfont/dvi_opcodes.h"
 #include "texfont/lig_ops.h"
 
 namespace metrix {
@@ -43,8 +44,9 @@ int parameter_size(int op, const char *&name) {
         int size;  // 0: the count decides
     };
     static const family families[] = {
-        {128, 4, "set", 0},   {132, 1, "rule", 8}, {141, 1, "push", 0}, {142, 1, "pop", 0},
-        {143, 4, "right", 0}, {157, 4, "down", 0}, {235, 4, "font", 0}, {239, 4, "special", 0},
+        {dvi::set1, 4, "set", 0},  {dvi::set_rule, 1, "rule", 8}, {dvi::push, 1, "push", 0},
+        {dvi::pop, 1, "pop", 0},   {dvi::right1, 4, "right", 0},  {dvi::down1, 4, "down", 0},
+        {dvi::fnt1, 4, "font", 0}, {dvi::xxx1, 4, "special", 0},
     };
     for (const family &f : families) {
         if (op >= f.first && op < f.first + f.count) {
@@ -58,12 +60,12 @@ int parameter_size(int op, const char *&name) {
 bool decode_command(byte_reader &in, const vf_file &vf, int &depth, std::string &out,
                     std::string &error) {
     int op = int(in.unsigned_of(1));
-    if (op < 128) {
+    if (op < dvi::set1) {
         out = "set " + std::to_string(op);
         return true;
     }
-    if (op >= 171 && op <= 234) {
-        out = "font " + std::to_string(op - 171);
+    if (op >= dvi::fnt_num_0 && op <= dvi::fnt_num_63) {
+        out = "font " + std::to_string(op - dvi::fnt_num_0);
     } else {
         const char *name = nullptr;
         int size = parameter_size(op, name);
@@ -73,17 +75,17 @@ bool decode_command(byte_reader &in, const vf_file &vf, int &depth, std::string 
             return false;
         }
         out = name;
-        if (op == 132) {
+        if (op == dvi::set_rule) {
             int32_t h = in.signed_of(4);
             out += " " + std::to_string(h) + " " + std::to_string(in.signed_of(4));
-        } else if (op >= 239) {
+        } else if (op >= dvi::xxx1) {
             size_t length = in.unsigned_of(size);
             if (!in.has(length)) {
                 error = "special cut short";
                 return false;
             }
             out += " " + in.text(length);
-        } else if (op < 132 || op >= 235) {
+        } else if (op < dvi::set_rule || op >= dvi::fnt1) {
             out += " " + std::to_string(in.unsigned_of(size));
         } else if (size > 0) {
             out += " " + std::to_string(in.signed_of(size));
@@ -105,7 +107,7 @@ bool read_packet(byte_reader &in, int op, vf_file &vf, std::string &error) {
     vf_packet p;
     size_t length = 0;
     int code = 0;
-    p.long_form = op == 242;
+    p.long_form = op == dvi::long_char;
     if (!in.has(p.long_form ? 12 : 4)) {
         error = "packet header cut short";
         return false;
@@ -135,7 +137,7 @@ bool read_packet(byte_reader &in, int op, vf_file &vf, std::string &error) {
 }
 
 bool read_font_def(byte_reader &in, int op, vf_file &vf, std::string &error) {
-    int size = op - 243 + 1;
+    int size = op - dvi::fnt_def1 + 1;
     if (!in.has(size_t(size) + 14)) {
         error = "font definition cut short";
         return false;
@@ -160,7 +162,7 @@ bool read_font_def(byte_reader &in, int op, vf_file &vf, std::string &error) {
 // After the first post byte: only post bytes, to a multiple of four.
 bool read_postamble(byte_reader &in, const std::vector<unsigned char> &bytes, std::string &error) {
     while (!in.at_end()) {
-        if (in.unsigned_of(1) != 248) {
+        if (in.unsigned_of(1) != dvi::post) {
             error = "postamble holds other bytes";
             return false;
         }
@@ -205,7 +207,7 @@ std::optional<std::vector<std::string>> run_from(const tfm_file &tfm, size_t i,
 std::optional<vf_file> read_vf_bytes(const std::vector<unsigned char> &bytes, std::string &error) {
     byte_reader in(bytes);
     vf_file vf;
-    if (!in.has(3) || in.unsigned_of(1) != 247 || in.unsigned_of(1) != 202) {
+    if (!in.has(3) || in.unsigned_of(1) != dvi::pre || in.unsigned_of(1) != dvi::vf_id) {
         error = "no VF preamble";
         return std::nullopt;
     }
@@ -223,15 +225,15 @@ std::optional<vf_file> read_vf_bytes(const std::vector<unsigned char> &bytes, st
             return std::nullopt;
         }
         int op = int(in.unsigned_of(1));
-        bool ok = op <= 242   ? read_packet(in, op, vf, error)
-                  : op <= 246 ? read_font_def(in, op, vf, error)
-                  : op == 248
+        bool ok = op <= dvi::long_char  ? read_packet(in, op, vf, error)
+                  : op <= dvi::fnt_def4 ? read_font_def(in, op, vf, error)
+                  : op == dvi::post
                       ? read_postamble(in, bytes, error)
                       : (error = "command " + std::to_string(op) + " between packets", false);
         if (!ok) {
             return std::nullopt;
         }
-        if (op == 248) {
+        if (op == dvi::post) {
             return vf;
         }
     }
