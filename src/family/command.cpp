@@ -218,9 +218,9 @@ std::string missing_report(const family_plan &plan) {
     }
     std::string shapes;
     for (const char *place : {"m/n", "m/it", "b/n", "b/it"}) {
-        bool found = false;
-        for (const placed_font &font : plan.fonts)
-            found = found || font.series + "/" + font.shape == place;
+        bool found = std::any_of(plan.fonts.begin(), plan.fonts.end(), [&](const placed_font &f) {
+            return f.series + "/" + f.shape == place;
+        });
         if (!found)
             shapes += std::string(" ") + place;
     }

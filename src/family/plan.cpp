@@ -34,8 +34,9 @@ std::vector<const text_encoding *> chosen_encodings(const family_request &reques
         return request.encodings;
     std::vector<const text_encoding *> chosen;
     for (const char *name : {"T1", "TS1"}) {
-        if (fonts_cover(fonts, *find_text_encoding(name)))
-            chosen.push_back(find_text_encoding(name));
+        const text_encoding *encoding = find_text_encoding(name);
+        if (fonts_cover(fonts, *encoding))
+            chosen.push_back(encoding);
     }
     if (chosen.empty())
         conv_error(
